@@ -1,0 +1,30 @@
+// The one set of working data shared by the pass, the decoders and the writers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr uint32_t RECORD_BUFFER_SIZE = 0x28D00;  // 167,168 bytes
+constexpr uint32_t PIXEL_BUFFER_SIZE = 0x4B000;   // 307,200 bytes
+constexpr int ENTRY_COUNT = 1551;                 // entry numbers 0 to 1550
+constexpr uint32_t INDEX_ENTRY_SIZE = 8;
+constexpr uint32_t INDEX_TABLE_SIZE = ENTRY_COUNT * INDEX_ENTRY_SIZE;  // 0x3078
+constexpr uint32_t PALETTE_TABLE_SIZE = 512;      // 256 colour words
+constexpr uint32_t ARCHIVE_HEADER_LENGTH = 112;
+
+struct extraction_state {
+    uint8_t* record = nullptr;   // current record; portraits put an overlay record at byte 16
+    uint8_t* pixels = nullptr;   // current image, rows top to bottom, no row padding
+    uint8_t* index = nullptr;    // the archive's index table
+    uint8_t palette[PALETTE_TABLE_SIZE] = {};  // big-endian colour words, never cleared
+    std::string output_directory;  // with its trailing separator, or empty
+    std::string output_name;       // file name of the bitmap being written; capacity reserved once
+    int32_t width = 0;
+    int32_t height = 0;
+    std::FILE* archive = nullptr;
+    std::FILE* output = nullptr;
+    bool output_failed = false;    // a write to the output file went wrong
+};
+
+extern extraction_state extraction;

@@ -1,0 +1,28 @@
+// Reading the archive's records and decoding them into the extraction state.
+#pragma once
+
+#include <cstdint>
+
+// Reads entry n's record into the record buffer from `destination_offset` on.
+void read_entry(int n, uint32_t destination_offset);
+
+// 256, 16, DIRECT_COLOUR, NOT_STANDARD_RECORD, or a SKIP_ code (decoder_result.h).
+int decode_standard_record();
+
+// Entries the standard decoder rejected: decided by the entry number alone.
+void dispatch_special_entry(const char* prefix, int n);
+
+// Special-entry handlers: DECODED or a SKIP_ code.
+int decode_screen();
+int compose_sheet(uint32_t rows, uint32_t frames);
+int load_portrait_base();
+int overlay_portrait_parts();
+
+// Draws one frame onto the pixel buffer, byte 0 transparent, with the current width
+// as the stride. The caller makes sure the w x h source bytes lie in the record buffer.
+void blit_transparent(const uint8_t* source, int64_t x, int64_t y, uint32_t w, uint32_t h);
+
+constexpr int FIRST_PORTRAIT = 1183;
+constexpr int LAST_PORTRAIT = 1437;
+// Overlay record of each portrait, element k for entry FIRST_PORTRAIT + k.
+extern const int16_t OVERLAY_TABLE[LAST_PORTRAIT - FIRST_PORTRAIT + 1];

@@ -1,0 +1,36 @@
+// Entries whose record the standard decoder rejected are known by their number alone.
+// The ranges are inclusive and tested in this order; any other number gives no file.
+#include "archive/archive.h"
+#include "bitmap/bitmap.h"
+#include "decoder_result.h"
+
+namespace {
+
+void write_or_report(const char* prefix, int n, int result, int palette_size) {
+    if (result == DECODED)
+        write_indexed_bitmap(prefix, n, palette_size);
+    else
+        report_skipped(prefix, n, result);
+}
+
+int compose_portrait(int n) {
+    int result = load_portrait_base();
+    if (result != DECODED) return result;
+    // The overlay record goes behind the portrait's 16-byte header.
+    read_entry(OVERLAY_TABLE[n - FIRST_PORTRAIT], 16);
+    return overlay_portrait_parts();
+}
+
+}  // namespace
+
+void dispatch_special_entry(const char* prefix, int n) {
+    if (n >= 4 && n <= 11) return;
+    if (n >= 12 && n <= 47) return;
+    if (n >= 152 && n <= 155) return write_or_report(prefix, n, decode_screen(), 16);
+    if (n >= 184 && n <= 427) return;
+    if (n >= 692 && n <= 700) return write_or_report(prefix, n, compose_sheet(144, 4), 256);
+    if (n >= 919 && n <= 926) return write_or_report(prefix, n, compose_sheet(512, 3), 256);
+    if (n >= 927 && n <= 933) return write_or_report(prefix, n, compose_sheet(144, 3), 256);
+    if (n >= 934 && n <= 1182) return;  // overlay records, reached through the overlay table
+    if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) return write_or_report(prefix, n, compose_portrait(n), 256);
+}

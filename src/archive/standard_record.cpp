@@ -1,0 +1,47 @@
+// Standard image record:
+//   bytes 0-1  width          16-bit big-endian
+//   bytes 2-3  height         16-bit big-endian
+//   bytes 4-5  depth          4, 8 or 24; any other value: not a standard record
+//   bytes 6-7  palette count  colour words that follow (depths 4 and 8 only)
+//   byte  8 .. palette        depths 4 and 8: palette count colour words
+//   then       pixels         depth 8: width x height bytes
+//                             depth 4: (width x height) / 2 bytes, two pixels a byte
+//   byte  8 .. pixels         depth 24: width x height colour words, no palette
+// Only the first palette-count entries of the palette table are replaced.
+#include <cstring>
+
+#include "archive/archive.h"
+#include "big_endian.h"
+#include "decoder_result.h"
+#include "extraction_state.h"
+#include "record_bounds.h"
+
+int decode_standard_record() {
+    const uint8_t* record = extraction.record;
+    extraction.width = int32_t(read_u16be(record));
+    extraction.height = int32_t(read_u16be(record + 2));
+    uint32_t depth = read_u16be(record + 4);
+    uint32_t palette_count = read_u16be(record + 6);
+    uint64_t area = uint64_t(extraction.width) * uint64_t(extraction.height);
+
+    if (depth == 8 || depth == 4) {
+        if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
+        uint64_t pixel_offset = 8 + 2 * uint64_t(palette_count);
+        uint64_t pixel_bytes = depth == 8 ? area : area / 2;
+        // An odd pixel count puts the last pixel in the high nibble of one byte more.
+        uint64_t pixel_reach = depth == 8 ? area : (area + 1) / 2;
+        if (!pixel_buffer_holds(pixel_reach)) return SKIP_PIXELS_TOO_LARGE;
+        if (!record_holds(pixel_offset, pixel_bytes)) return SKIP_PAST_RECORD_END;
+        std::memcpy(extraction.palette, record + 8, 2 * size_t(palette_count));
+        std::memcpy(extraction.pixels, record + pixel_offset, size_t(pixel_bytes));
+        return depth == 8 ? 256 : 16;
+    }
+    if (depth == 24) {
+        // The writer expands each colour word to three bytes in the pixel buffer.
+        if (!pixel_buffer_holds(3 * area)) return SKIP_PIXELS_TOO_LARGE;
+        if (!record_holds(8, 2 * area)) return SKIP_PAST_RECORD_END;
+        std::memcpy(extraction.pixels, record + 8, size_t(2 * area));
+        return DIRECT_COLOUR;
+    }
+    return NOT_STANDARD_RECORD;
+}

@@ -1,0 +1,31 @@
+#include <cstdio>
+
+#include "bitmap/bitmap.h"
+#include "decoder_result.h"
+#include "extraction_state.h"
+
+namespace {
+
+// One hexadecimal digit the way the format's names spell it: '0'-'9', then 'A'-'F'.
+char entry_code_digit(int value) {
+    char digit = char(value + '0');
+    return digit > '9' ? char(digit + 7) : digit;
+}
+
+}  // namespace
+
+void build_output_name(const char* prefix, int n) {
+    std::string& name = extraction.output_name;
+    name.assign(extraction.output_directory);
+    name.append(prefix);
+    name.push_back(entry_code_digit(n >> 8));
+    name.push_back(entry_code_digit((n >> 4) & 15));
+    name.push_back(entry_code_digit(n & 15));
+    name.append(".BMP");
+}
+
+void report_skipped(const char* prefix, int n, int result) {
+    build_output_name(prefix, n);
+    std::fprintf(stderr, "tivoka: %s not written: %s\n", extraction.output_name.c_str(),
+                 skip_reason(result));
+}

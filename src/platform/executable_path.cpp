@@ -1,0 +1,31 @@
+#include "platform/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <climits>
+#include <cstdlib>
+#endif
+
+bool executable_path(std::string& path) {
+#ifdef _WIN32
+    // GetModuleFileNameA truncates silently: a result equal to the buffer size means
+    // the path did not fit, so try again with a larger buffer.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        path.assign(size, '\0');
+        DWORD length = GetModuleFileNameA(nullptr, &path[0], size);
+        if (length == 0) return false;
+        if (length < size) {
+            path.resize(length);
+            return true;
+        }
+    }
+    return false;
+#else
+    char* resolved = realpath("/proc/self/exe", nullptr);
+    if (!resolved) return false;
+    path = resolved;
+    std::free(resolved);
+    return true;
+#endif
+}

@@ -1,0 +1,6 @@
+#include <cstdlib>
+
+#include "run/run.h"
+
+// exit() writes out what is still buffered in open files, then the system releases them.
+void end_process(int status) { std::exit(status); }

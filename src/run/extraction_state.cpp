@@ -1,0 +1,3 @@
+#include "extraction_state.h"
+
+extraction_state extraction;

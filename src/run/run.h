@@ -1,0 +1,18 @@
+// The tool's entry and its only loop.
+#pragma once
+
+#include <string>
+
+// The main routine: checks the command line, sets up the extraction state, opens the
+// archive, runs the pass and ends the process with status 0 or 1.
+[[noreturn]] void run_extraction(int argc, char** argv);
+
+// The pass over every entry: 0 when all were visited, -1 when the magic is wrong.
+int extract_all(const char* prefix);
+
+// The directory part of an executable path: everything up to and including the last
+// ':' or '\', or empty when there is neither.
+std::string output_directory_of(const std::string& executable);
+
+// The one place where the process ends.
+[[noreturn]] void end_process(int status);

@@ -1,0 +1,129 @@
+#include "archive_builder.h"
+
+#include <cstdio>
+
+namespace sample {
+
+void put_be16(bytes& out, uint32_t value) {
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+void put_be24(bytes& out, uint32_t value) {
+    out.push_back(uint8_t(value >> 16));
+    put_be16(out, value & 0xFFFF);
+}
+
+void put_be32(bytes& out, uint32_t value) {
+    put_be16(out, value >> 16);
+    put_be16(out, value & 0xFFFF);
+}
+
+void put_words(bytes& out, const words& values) {
+    for (uint16_t value : values) put_be16(out, value);
+}
+
+uint16_t colour(unsigned red, unsigned green, unsigned blue) {
+    return uint16_t((blue & 31) << 10 | (green & 31) << 5 | (red & 31));
+}
+
+bytes archive::default_header() {
+    bytes header = {'S', 'I', 'F', 'F'};
+    for (int i = 4; i < 112; ++i) header.push_back(uint8_t(0));
+    return header;
+}
+
+bytes archive::build() const {
+    bytes out = header;
+    out.resize(112, 0);
+    size_t index_start = out.size();
+    out.resize(index_start + ENTRIES * 8, 0);
+    for (int n = 0; n < ENTRIES; ++n) {
+        index_entry entry{uint32_t(out.size()), uint32_t(records[n].size()), unused_index_byte};
+        out.insert(out.end(), records[n].begin(), records[n].end());
+        if (auto it = forced.find(n); it != forced.end()) entry = it->second;
+        bytes field;
+        put_be32(field, entry.offset);
+        field.push_back(entry.unused);
+        put_be24(field, entry.size);
+        std::copy(field.begin(), field.end(), out.begin() + long(index_start + 8 * n));
+    }
+    return out;
+}
+
+bool write_file(const std::string& path, const bytes& content) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bytes standard_record(uint32_t width, uint32_t height, uint32_t depth, const words& palette,
+                      const bytes& pixels) {
+    bytes out;
+    put_be16(out, width);
+    put_be16(out, height);
+    put_be16(out, depth);
+    put_be16(out, uint32_t(palette.size()));
+    put_words(out, palette);
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+bytes direct_record(uint32_t width, uint32_t height, const words& pixels) {
+    bytes out;
+    put_be16(out, width);
+    put_be16(out, height);
+    put_be16(out, 24);
+    put_be16(out, 0);
+    put_words(out, pixels);
+    return out;
+}
+
+bytes screen_record(const words& palette16, const bytes& packed_pixels) {
+    bytes out;
+    put_words(out, palette16);
+    out.insert(out.end(), packed_pixels.begin(), packed_pixels.end());
+    return out;
+}
+
+bytes sheet_record(part part1, part part2, const bytes& base, const bytes& part1_frames,
+                   const bytes& part2_frames, const words& palette256) {
+    bytes out = {part1.x, part1.y, part1.w, part1.h, part2.x, part2.y, part2.w, part2.h};
+    out.insert(out.end(), base.begin(), base.end());
+    out.insert(out.end(), part1_frames.begin(), part1_frames.end());
+    out.insert(out.end(), part2_frames.begin(), part2_frames.end());
+    put_words(out, palette256);
+    return out;
+}
+
+bytes portrait_record(uint32_t width, uint32_t height, part part1, part part2, uint8_t shift,
+                      const words& palette, const bytes& base) {
+    bytes out;
+    put_be16(out, width);
+    put_be16(out, height);
+    bytes fields = {part1.x, part1.y, part2.x, part2.y, part1.w, part1.h, part2.w, part2.h};
+    out.insert(out.end(), fields.begin(), fields.end());
+    put_be16(out, uint32_t(palette.size()));
+    out.push_back(shift);
+    out.push_back(0);
+    put_words(out, palette);
+    out.insert(out.end(), base.begin(), base.end());
+    return out;
+}
+
+bytes overlay_record(uint8_t part1_frame_count, const bytes& part1_frames, const bytes& part2_frames) {
+    bytes out = {part1_frame_count, 0, 0, 0, 0, 0, 0, 0};
+    out.insert(out.end(), part1_frames.begin(), part1_frames.end());
+    out.insert(out.end(), part2_frames.begin(), part2_frames.end());
+    return out;
+}
+
+bytes pack_nibbles(const bytes& indices) {
+    bytes out((indices.size() + 1) / 2, 0);
+    for (size_t i = 0; i < indices.size(); ++i)
+        out[i / 2] |= uint8_t(i % 2 == 0 ? (indices[i] & 15) << 4 : (indices[i] & 15));
+    return out;
+}
+
+}  // namespace sample

@@ -1,0 +1,124 @@
+// Writes a synthetic CG.KWZ holding every kind of record the tool decodes: 8-bit,
+// 4-bit and direct-colour images, raw screens, sheet composites and portraits with
+// their overlay records. Every picture carries its entry code as a label.
+//
+//   make_sample_archive OUTPUT            a small archive for the demo
+//   make_sample_archive OUTPUT --full     records of the real sizes, about 200 MB
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "archive/archive.h"
+#include "archive_builder.h"
+#include "pictures.h"
+
+using namespace sample;
+
+namespace {
+
+
+// A record that no decoder takes: depth 0.
+const bytes NOT_A_PICTURE = {0, 0, 0, 0, 0, 0, 0, 0};
+
+bytes eight_bit(int n, uint32_t width, uint32_t height) {
+    bytes pixels = gradient(width, height, 200);
+    draw_label(pixels, width, height, 4, 4, entry_code(n), width >= 96 ? 3 : 1, 255);
+    return standard_record(width, height, 8, ramp_palette(unsigned(n)), pixels);
+}
+
+bytes four_bit(int n, uint32_t width, uint32_t height) {
+    bytes indices = stripes(width, height, 6, 15);
+    draw_label(indices, width, height, 4, 4, entry_code(n), width >= 96 ? 3 : 1, 15);
+    return standard_record(width, height, 4, sixteen_colours(unsigned(n)), pack_nibbles(indices));
+}
+
+bytes direct(int n, uint32_t width, uint32_t height) {
+    words pixels = colour_gradient(width, height);
+    draw_label(pixels, width, height, 4, 4, entry_code(n), width >= 96 ? 3 : 1, colour(31, 31, 31));
+    return direct_record(width, height, pixels);
+}
+
+bytes screen(int n) {
+    bytes indices = stripes(320, 240, 20, 16);
+    draw_label(indices, 320, 240, 16, 16, entry_code(n), 8, 15);
+    words palette = sixteen_colours(unsigned(n));
+    palette[2] = colour(1, 2, 3);  // never 4, 8 or 24, which would read as a standard header
+    return screen_record(palette, pack_nibbles(indices));
+}
+
+// A frame: a filled box with a transparent border and the frame number in it.
+bytes frame(uint8_t w, uint8_t h, uint8_t fill, int number) {
+    bytes out(size_t(w) * h, 0);
+    for (uint32_t y = 1; y + 1 < h; ++y)
+        for (uint32_t x = 1; x + 1 < w; ++x) out[y * w + x] = fill;
+    draw_label(out, w, h, 2, 2, entry_code(number).substr(2), 1, uint8_t(fill ^ 0x80));
+    return out;
+}
+
+bytes frames(uint8_t w, uint8_t h, uint8_t fill, int count) {
+    bytes out;
+    for (int i = 0; i < count; ++i) {
+        bytes one = frame(w, h, uint8_t(fill + i), i);
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+bytes sheet(int n, uint32_t rows, int count) {
+    bytes base = gradient(288, rows, 200);
+    draw_label(base, 288, rows, 8, 8, entry_code(n), 6, 255);
+    part part1{120, 20, 64, 40}, part2{150, 50, 48, 48};
+    return sheet_record(part1, part2, base, frames(part1.w, part1.h, 210, count),
+                        frames(part2.w, part2.h, 230, count), ramp_palette(unsigned(n)));
+}
+
+constexpr part PORTRAIT_PART1{16, 24, 40, 12};
+constexpr part PORTRAIT_PART2{24, 48, 24, 10};
+
+bytes portrait(int n, uint32_t width, uint32_t height) {
+    bytes base = gradient(width, height, 180);
+    draw_label(base, width, height, 2, height - 12, entry_code(n), 2, 255);
+    words palette = ramp_palette(unsigned(n));
+    palette.resize(240);  // the last sixteen entries stay as earlier records left them
+    uint8_t shift = n % 3 == 0 ? 0xFE : 0x00;
+    return portrait_record(width, height, PORTRAIT_PART1, PORTRAIT_PART2, shift, palette, base);
+}
+
+bytes overlay(int count) {
+    return overlay_record(uint8_t(count), frames(PORTRAIT_PART1.w, PORTRAIT_PART1.h, 190, count),
+                          frames(PORTRAIT_PART2.w, PORTRAIT_PART2.h, 200, count));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || (argc > 2 && std::strcmp(argv[2], "--full") != 0)) {
+        std::fprintf(stderr, "usage: make_sample_archive OUTPUT [--full]\n");
+        return 2;
+    }
+    const bool full = argc > 2;
+    archive a;
+    std::set<int> overlays(std::begin(OVERLAY_TABLE), std::end(OVERLAY_TABLE));
+
+    for (int n = 0; n < ENTRIES; ++n) {
+        bytes& record = a.records[n];
+        if (n >= 152 && n <= 155) record = screen(n);
+        else if (n >= 692 && n <= 700) record = sheet(n, 144, 4);
+        else if (n >= 919 && n <= 926) record = sheet(n, 512, 3);
+        else if (n >= 927 && n <= 933) record = sheet(n, 144, 3);
+        else if (overlays.count(n)) record = overlay(2);
+        else if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) record = full ? portrait(n, 200, 240) : portrait(n, 72, 80);
+        else if (full && n % 3 == 0) record = eight_bit(n, 400, 400);
+        else if (full && n % 3 == 1) record = direct(n, 320, 240);
+        else if (full) record = four_bit(n, 320, 240);
+        else if (n <= 3) record = eight_bit(n, 97 + n, 61);
+        else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64);
+        else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50);
+        else record = NOT_A_PICTURE;
+    }
+    if (!write_file(argv[1], a.build())) {
+        std::fprintf(stderr, "make_sample_archive: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
