@@ -26,6 +26,7 @@ void build_output_name(const char* prefix, int n) {
 
 void report_skipped(const char* prefix, int n, int result) {
     build_output_name(prefix, n);
-    std::fprintf(stderr, "tivoka: %s not written: %s\n", extraction.output_name.c_str(),
-                 skip_reason(result));
+    // The bare file name: the files' directory is the same for every entry.
+    const char* name = extraction.output_name.c_str() + extraction.output_directory.size();
+    std::fprintf(stderr, "tivoka: %s not written: %s\n", name, skip_reason(result));
 }

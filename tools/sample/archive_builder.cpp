@@ -33,6 +33,8 @@ bytes archive::default_header() {
     return header;
 }
 
+bytes archive::not_a_picture() { return bytes(16, 0); }
+
 bytes archive::build() const {
     bytes out = header;
     out.resize(112, 0);

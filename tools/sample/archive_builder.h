@@ -30,11 +30,15 @@ struct index_entry {
 
 struct archive {
     bytes header = default_header();  // padded or cut to 112 bytes
-    std::vector<bytes> records = std::vector<bytes>(ENTRIES);  // empty: size 0
+    // Every entry starts as a record that no decoder takes, so only the entries a caller
+    // sets produce files (besides the special entries, which are decoded by number).
+    // An empty record has size 0.
+    std::vector<bytes> records = std::vector<bytes>(ENTRIES, not_a_picture());
     std::map<int, index_entry> forced;  // index entries written as given
     uint8_t unused_index_byte = 0;      // byte 4 of every entry not forced
 
     static bytes default_header();      // "SIFF" and 108 bytes of filler
+    static bytes not_a_picture();       // 16 zero bytes: depth 0, and a portrait of 0 x 0
     bytes build() const;                // header, index table, then the records in order
 };
 

@@ -17,9 +17,6 @@ using namespace sample;
 namespace {
 
 
-// A record that no decoder takes: depth 0.
-const bytes NOT_A_PICTURE = {0, 0, 0, 0, 0, 0, 0, 0};
-
 bytes eight_bit(int n, uint32_t width, uint32_t height) {
     bytes pixels = gradient(width, height, 200);
     draw_label(pixels, width, height, 4, 4, entry_code(n), width >= 96 ? 3 : 1, 255);
@@ -114,7 +111,6 @@ int main(int argc, char** argv) {
         else if (n <= 3) record = eight_bit(n, 97 + n, 61);
         else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64);
         else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50);
-        else record = NOT_A_PICTURE;
     }
     if (!write_file(argv[1], a.build())) {
         std::fprintf(stderr, "make_sample_archive: cannot write %s\n", argv[1]);

@@ -1,0 +1,181 @@
+// The command line, the drive lookup, the fatal paths and the countdown.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "tool_runner.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// An archive whose entries hold no standard image.
+sample::bytes empty_archive() { return sample::archive().build(); }
+
+// One 8-bit image at entry 0, so a run shows that it read this very archive.
+sample::bytes one_image_archive() {
+    sample::archive a;
+    a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    return a.build();
+}
+
+TEST(CommandLine, NoArgumentPrintsUsage) {
+    tool_run t;
+    t.put_archive(one_image_archive());
+    run_result r = t.run({});
+    EXPECT_EQ(r.out, console("tivoka <CD-DRIVE>\n"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(t.output_files().empty());
+}
+
+TEST(CommandLine, OpenFailures) {
+    struct {
+        const char* argument;
+        const char* message;
+    } cases[] = {
+        {"", "file open error![]\n"},                      // an empty argument: an empty path
+        {"K", "file open error![K:\\CG.KWZ]\n"},            // a drive nothing maps
+        {"k:\\GAMES", "file open error![k:\\CG.KWZ]\n"},    // only the first character counts
+        {"D", "file open error![D:\\CG.KWZ]\n"},            // a drive without the archive
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        tool_run t;
+        t.put_archive(one_image_archive(), 'D', "OTHER.KWZ");
+        run_result r = t.run({c.argument});
+        EXPECT_EQ(r.out, console(c.message));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(t.output_files().empty());
+    }
+}
+
+TEST(CommandLine, DriveArgumentForms) {
+    struct {
+        char letter;
+        std::vector<std::string> args;
+    } cases[] = {
+        {'D', {"D"}},
+        {'D', {"D:"}},
+        {'E', {"E:\\GAMES"}},
+        {'Q', {"q"}},            // the letter's case does not matter
+        {'D', {"D", "extra"}},   // arguments after the first are ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        tool_run t;
+        t.put_archive(one_image_archive(), c.letter);
+        run_result r = t.run(c.args);
+        EXPECT_EQ(r.out, full_countdown());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+    }
+}
+
+TEST(CommandLine, WrongMagicEndsQuietly) {
+    for (std::string magic : {"SIFG", "siff", "SIF"}) {
+        SCOPED_TRACE(magic);
+        sample::archive a;
+        a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+        a.header.assign(magic.begin(), magic.end());
+        tool_run t;
+        t.put_archive(a.build());
+        run_result r = t.run({"D"});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(t.output_files().empty());
+    }
+}
+
+TEST(CommandLine, EmptyArchiveFileEndsQuietly) {
+    tool_run t;
+    t.put_archive({});
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(CommandLine, CompletePassCountsDownEveryEntry) {
+    tool_run t;
+    t.put_archive(empty_archive());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(t.standard_files().empty());
+}
+
+// Linux shows a disc's names in whatever case it has; the archive is found anyway.
+TEST(DriveLookup, ArchiveNameInAnotherCase) {
+    if (under_wine()) GTEST_SKIP() << "Windows names ignore case by themselves";
+    tool_run t;
+    t.put_archive(one_image_archive(), 'D', "cg.kwz");
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+TEST(DriveLookup, ExactNameWinsOverOtherCases) {
+    if (under_wine()) GTEST_SKIP() << "Linux lookup only";
+    tool_run t;
+    std::string disc = t.put_archive(one_image_archive());
+    sample::write_file(disc + "/cg.kwz", empty_archive());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+TEST(DriveLookup, SeveralOtherCasesTakeTheFirstAndWarn) {
+    if (under_wine()) GTEST_SKIP() << "Linux lookup only";
+    tool_run t;
+    std::string disc = t.put_archive(one_image_archive(), 'D', "Cg.kwz");
+    sample::write_file(disc + "/cg.KWZ", empty_archive());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "tivoka: 2 files in " + disc + "/ match CG.KWZ ignoring case; using Cg.kwz\n");
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+TEST(DriveLookup, WinePrefixDriveLinkWhenNoVariable) {
+    if (under_wine()) GTEST_SKIP() << "Linux lookup only";
+    tool_run t;
+    std::string disc = t.put_archive(one_image_archive());
+    t.map_drive('D', "");
+    std::string prefix = t.root() + "/prefix";
+    fs::create_directories(prefix + "/dosdevices");
+    fs::create_directory_symlink(disc, prefix + "/dosdevices/d:");
+    t.set_env("WINEPREFIX", prefix);
+    run_result r = t.run({"d"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+// The output directory is the executable's path up to its last ':' or '\'. A Linux
+// path has neither, so files go to the current directory; a directory whose name
+// holds a backslash shows the rule at work.
+TEST(OutputDirectory, CutAfterTheLastBackslash) {
+    if (under_wine()) GTEST_SKIP() << "Windows paths are checked by every other test";
+    tool_run t;
+    t.put_archive(one_image_archive());
+    std::string odd = t.root() + "/bin\\x64";
+    fs::create_directories(odd);
+    fs::copy_file(std::getenv("TIVOKA_EXE"), odd + "/tivoka");
+    run_result r = t.run_as(odd + "/tivoka", {"D"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(t.root() + "/bin\\CGKWZ000.BMP"));
+    EXPECT_TRUE(t.output_files().empty());
+}
+
+TEST(OutputDirectory, WindowsBuildWritesBesideItself) {
+    if (!under_wine()) GTEST_SKIP() << "Windows build only";
+    tool_run t;
+    t.put_archive(one_image_archive());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.status, 0);
+    // run() starts the copy in the output directory from another working directory.
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+}  // namespace

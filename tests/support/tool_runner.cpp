@@ -1,0 +1,230 @@
+#include "tool_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string env_or(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string tool_executable() {
+    std::string exe = env_or("TIVOKA_EXE", "");
+    if (exe.empty()) throw std::runtime_error("TIVOKA_EXE is not set");
+    return exe;
+}
+
+std::string wine_prefix() { return env_or("WINEPREFIX", env_or("HOME", "/root") + "/.wine"); }
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string dosdevice(char letter) { return wine_prefix() + "/dosdevices/" + lower(letter) + ":"; }
+
+}  // namespace
+
+bool under_wine() { return !env_or("TIVOKA_RUNNER", "").empty(); }
+
+tool_run::tool_run() {
+    std::string pattern = (fs::temp_directory_path() / "tivoka-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    output_dir_ = root_ + "/out";
+    work_dir_ = root_ + "/work";
+    fs::create_directories(output_dir_);
+    fs::create_directories(work_dir_);
+    // Natively, no drive may be found through a Wine prefix unless a test maps it.
+    if (!under_wine()) env_["WINEPREFIX"] = root_ + "/no-wine-prefix";
+}
+
+tool_run::~tool_run() {
+    for (char letter : mapped_)
+        if (under_wine()) fs::remove(dosdevice(letter));
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+std::string tool_run::disc_dir(char letter) const { return root_ + "/disc-" + upper(letter); }
+
+std::string tool_run::put_archive(const sample::bytes& archive, char letter, const std::string& name) {
+    std::string disc = disc_dir(letter);
+    fs::create_directories(disc);
+    if (!sample::write_file(disc + "/" + name, archive)) throw std::runtime_error("cannot write archive");
+    map_drive(letter, disc);
+    return disc;
+}
+
+void tool_run::map_drive(char letter, const std::string& directory) {
+    std::string variable = std::string("TIVOKA_DRIVE_") + upper(letter);
+    if (directory.empty())
+        env_.erase(variable);
+    else
+        env_[variable] = directory;
+    if (!under_wine()) return;
+    fs::remove(dosdevice(letter));
+    if (!directory.empty()) {
+        fs::create_symlink(directory, dosdevice(letter));
+        mapped_.push_back(letter);
+    }
+}
+
+void tool_run::set_env(const std::string& name, const std::string& value) { env_[name] = value; }
+
+run_result tool_run::run(const std::vector<std::string>& args) {
+    std::string exe = tool_executable();
+    if (under_wine()) {
+        // A Windows build writes beside itself, so it runs from the output directory.
+        std::string copy = output_dir_ + "/" + fs::path(exe).filename().string();
+        if (!fs::exists(copy)) fs::copy_file(exe, copy);
+        run_result result = run_as(copy, args);
+        fs::remove(copy);
+        return result;
+    }
+    return run_as(exe, args);
+}
+
+run_result tool_run::run_as(const std::string& executable, const std::vector<std::string>& args) {
+    std::vector<std::string> command;
+    if (under_wine()) command.push_back(env_or("TIVOKA_RUNNER", "wine"));
+    command.push_back(executable);
+    command.insert(command.end(), args.begin(), args.end());
+
+    std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir((under_wine() ? work_dir_ : output_dir_).c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (auto& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    run_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = slurp(out_path);
+    result.err = slurp(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return result;
+}
+
+std::vector<std::string> tool_run::output_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(output_dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> tool_run::standard_files() const {
+    std::vector<std::string> names;
+    for (const auto& name : output_files()) {
+        unsigned n = 0;
+        if (std::sscanf(name.c_str(), "CGKWZ%3X.BMP", &n) == 1 && is_special_entry(int(n))) continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+sample::bytes tool_run::output(const std::string& name) const { return read_file(output_dir_ + "/" + name); }
+
+std::string console(const std::string& text) {
+    if (!under_wine()) return text;
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string full_countdown() {
+    std::string out;
+    char line[16];
+    for (int n = 0; n < 1551; ++n) {
+        std::snprintf(line, sizeof line, "%4d\r", 1550 - n);
+        out += line;
+    }
+    return console(out + "\ncompleted!\n");
+}
+
+std::string bmp_name(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "CGKWZ%03X.BMP", unsigned(n));
+    return name;
+}
+
+bool is_special_entry(int n) {
+    return (n >= 152 && n <= 155) || (n >= 692 && n <= 700) || (n >= 919 && n <= 933) || (n >= 1183 && n <= 1437);
+}
+
+sample::bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return sample::bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::string tool_messages(const std::string& err) {
+    if (!under_wine()) return err;
+    std::string out, line;
+    for (char c : err) {
+        if (c == '\r') continue;
+        line += c;
+        if (c != '\n') continue;
+        if (line.rfind("tivoka: ", 0) == 0) out += line;
+        line.clear();
+    }
+    return out;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::string printed_name(const tool_run& t, const std::string& file) {
+    if (!under_wine()) return file;
+    std::string path = "Z:" + t.output_dir() + "/" + file;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string skipped(int n, const std::string& reason) {
+    return "tivoka: " + bmp_name(n) + " not written: " + reason + "\n";
+}
+
+}  // namespace e2e

@@ -1,0 +1,88 @@
+// Runs the real tivoka executable as a subprocess on archives built by the test.
+//
+// The executable comes from $TIVOKA_EXE. With $TIVOKA_RUNNER set (for instance to
+// "wine"), the executable is a Windows build: it is copied into the run's output
+// directory (a Windows build writes its files beside itself), drive letters are
+// mapped by links in $WINEPREFIX/dosdevices/, and its console output has CR LF line
+// ends. Without it, the native build runs in place with the output directory as its
+// current directory, and drive letters are mapped by $TIVOKA_DRIVE_<LETTER>.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+
+namespace e2e {
+
+bool under_wine();
+
+struct run_result {
+    int status = -1;
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error
+};
+
+// A scratch area for one test: a disc directory per drive letter, an output directory
+// and an empty working directory; all removed at the end.
+class tool_run {
+public:
+    tool_run();
+    ~tool_run();
+    tool_run(const tool_run&) = delete;
+    tool_run& operator=(const tool_run&) = delete;
+
+    // Writes the archive as <disc>/CG.KWZ (or under `name`) and maps `letter` to that disc.
+    std::string put_archive(const sample::bytes& archive, char letter = 'D',
+                            const std::string& name = "CG.KWZ");
+    // Maps a drive letter to a directory, or leaves it unmapped when `directory` is empty.
+    void map_drive(char letter, const std::string& directory);
+    // Sets an environment variable for the tool's process.
+    void set_env(const std::string& name, const std::string& value);
+
+    run_result run(const std::vector<std::string>& args);
+    // Runs the executable from the given path (a copy made by the test).
+    run_result run_as(const std::string& executable, const std::vector<std::string>& args);
+
+    const std::string& root() const { return root_; }
+    const std::string& output_dir() const { return output_dir_; }
+    std::string disc_dir(char letter) const;
+    // Names of the regular files and links in the output directory, sorted.
+    std::vector<std::string> output_files() const;
+    // The same without the files of entries decoded by their number (screens, sheets,
+    // portraits), which every pass writes whatever their records hold.
+    std::vector<std::string> standard_files() const;
+    sample::bytes output(const std::string& name) const;
+
+private:
+    std::string root_, output_dir_, work_dir_;
+    std::map<std::string, std::string> env_;
+    std::vector<char> mapped_;
+};
+
+// The console text as the platform writes it: CR LF for LF under Windows.
+std::string console(const std::string& text);
+
+// The standard output of a complete pass: the countdown from 1550 to 0, then the
+// completion line.
+std::string full_countdown();
+
+std::string bmp_name(int n);
+bool is_special_entry(int n);
+sample::bytes read_file(const std::string& path);
+
+}  // namespace e2e
+
+namespace e2e {
+// The tool's own lines on standard error (under Wine, without Wine's, and with LF ends).
+std::string tool_messages(const std::string& err);
+}  // namespace e2e
+
+namespace e2e {
+// An output file's name as the tool prints it in its messages: bare natively (the
+// output directory is empty), with the Windows form of the output directory under Wine.
+std::string printed_name(const tool_run& t, const std::string& file);
+// "tivoka: <file> not written: <reason>\n"
+std::string skipped(int n, const std::string& reason);
+}  // namespace e2e
