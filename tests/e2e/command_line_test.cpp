@@ -161,7 +161,7 @@ TEST(OutputDirectory, CutAfterTheLastBackslash) {
     t.put_archive(one_image_archive());
     std::string odd = t.root() + "/bin\\x64";
     fs::create_directories(odd);
-    fs::copy_file(std::getenv("TIVOKA_EXE"), odd + "/tivoka");
+    fs::copy_file(tool_executable(), odd + "/tivoka");
     run_result r = t.run_as(odd + "/tivoka", {"D"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(fs::exists(t.root() + "/bin\\CGKWZ000.BMP"));

@@ -23,11 +23,11 @@ std::string env_or(const char* name, const std::string& fallback) {
     return value && *value ? value : fallback;
 }
 
-std::string tool_executable() {
-    std::string exe = env_or("TIVOKA_EXE", "");
-    if (exe.empty()) throw std::runtime_error("TIVOKA_EXE is not set");
-    return exe;
-}
+}  // namespace
+
+std::string tool_executable() { return env_or("TIVOKA_EXE", TIVOKA_NATIVE_EXE); }
+
+namespace {
 
 std::string wine_prefix() { return env_or("WINEPREFIX", env_or("HOME", "/root") + "/.wine"); }
 
@@ -109,7 +109,25 @@ run_result tool_run::run_as(const std::string& executable, const std::vector<std
     if (under_wine()) command.push_back(env_or("TIVOKA_RUNNER", "wine"));
     command.push_back(executable);
     command.insert(command.end(), args.begin(), args.end());
+    return spawn(command, under_wine() ? work_dir_ : output_dir_);
+}
 
+run_result tool_run::run_native_in(const std::string& directory, const std::vector<std::string>& args) {
+    std::vector<std::string> command = {TIVOKA_NATIVE_EXE};
+    command.insert(command.end(), args.begin(), args.end());
+    return spawn(command, directory);
+}
+
+run_result tool_run::run_as_nobody(const std::vector<std::string>& args) {
+    // A copy of its own, so the build directory's permissions play no part.
+    std::string copy = root_ + "/tivoka";
+    fs::copy_file(tool_executable(), copy, fs::copy_options::overwrite_existing);
+    std::vector<std::string> command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy};
+    command.insert(command.end(), args.begin(), args.end());
+    return spawn(command, output_dir_);
+}
+
+run_result tool_run::spawn(std::vector<std::string> command, const std::string& directory) {
     std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
     std::fflush(nullptr);
     pid_t child = fork();
@@ -121,7 +139,7 @@ run_result tool_run::run_as(const std::string& executable, const std::vector<std
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (chdir((under_wine() ? work_dir_ : output_dir_).c_str()) != 0) _exit(127);
+        if (chdir(directory.c_str()) != 0) _exit(127);
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (auto& word : command) argv.push_back(word.data());

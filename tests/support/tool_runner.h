@@ -17,6 +17,8 @@
 namespace e2e {
 
 bool under_wine();
+// The executable under test.
+std::string tool_executable();
 
 struct run_result {
     int status = -1;
@@ -42,6 +44,10 @@ public:
     void set_env(const std::string& name, const std::string& value);
 
     run_result run(const std::vector<std::string>& args);
+    // Runs the native build with `directory` as its current (and so output) directory.
+    run_result run_native_in(const std::string& directory, const std::vector<std::string>& args);
+    // Runs the native build as the user nobody (for tests that need permissions to hold).
+    run_result run_as_nobody(const std::vector<std::string>& args);
     // Runs the executable from the given path (a copy made by the test).
     run_result run_as(const std::string& executable, const std::vector<std::string>& args);
 
@@ -56,6 +62,7 @@ public:
     sample::bytes output(const std::string& name) const;
 
 private:
+    run_result spawn(std::vector<std::string> command, const std::string& directory);
     std::string root_, output_dir_, work_dir_;
     std::map<std::string, std::string> env_;
     std::vector<char> mapped_;

@@ -1,1 +1,59 @@
+// The transparent blit keeps to the pixel buffer whatever the frame's position.
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "archive/archive.h"
+#include "extraction_state.h"
+
+namespace {
+
+class Blit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Guard bytes on both sides show any write outside the buffer.
+        memory.assign(PIXEL_BUFFER_SIZE + 2 * GUARD, 0xEE);
+        extraction.pixels = memory.data() + GUARD;
+        std::fill(extraction.pixels, extraction.pixels + PIXEL_BUFFER_SIZE, 0);
+    }
+    void TearDown() override { extraction.pixels = nullptr; }
+    bool guards_intact() const {
+        for (size_t i = 0; i < GUARD; ++i)
+            if (memory[i] != 0xEE || memory[GUARD + PIXEL_BUFFER_SIZE + i] != 0xEE) return false;
+        return true;
+    }
+    static constexpr size_t GUARD = 4096;
+    std::vector<uint8_t> memory;
+};
+
+TEST_F(Blit, OutsideThePixelBufferIsSkippedPixelByPixel) {
+    extraction.width = 2000;
+    std::vector<uint8_t> frame(3 * 4, 7);
+    // Rows -2 and -1 lie before the buffer; rows 0 and 1 are drawn.
+    blit_transparent(frame.data(), 10, -2, 3, 4);
+    EXPECT_EQ(extraction.pixels[10], 7);
+    EXPECT_EQ(extraction.pixels[2000 + 12], 7);
+    // The last row of the buffer is drawn, the rows after it are not.
+    int64_t last_row = PIXEL_BUFFER_SIZE / 2000;
+    blit_transparent(frame.data(), 0, last_row, 3, 4);
+    EXPECT_EQ(extraction.pixels[last_row * 2000], 7);
+    // Columns past the end of the buffer's last row.
+    extraction.width = 288;
+    blit_transparent(frame.data(), 255, int64_t(PIXEL_BUFFER_SIZE / 288), 3, 4);
+    EXPECT_TRUE(guards_intact());
+}
+
+TEST_F(Blit, ZeroIsTransparentAndTheStrideIsTheCanvasWidth) {
+    extraction.width = 5;
+    std::fill(extraction.pixels, extraction.pixels + 25, 1);
+    const uint8_t frame[] = {0, 9, 255, 0, 0, 3};  // 3 x 2
+    blit_transparent(frame, 4, 1, 3, 2);  // past the right edge: wraps to the next row
+    const uint8_t expected[25] = {1, 1, 1, 1, 1,  //
+                                  1, 1, 1, 1, 1,  // (4, 1) transparent
+                                  9, 255, 1, 1, 1,  // wrapped from row 1
+                                  1, 3, 1, 1, 1,  // row 2's wrap: (4, 2) 0, then 0, 3
+                                  1, 1, 1, 1, 1};
+    EXPECT_TRUE(std::equal(expected, expected + 25, extraction.pixels));
+}
+
+}  // namespace

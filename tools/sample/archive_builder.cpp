@@ -56,7 +56,7 @@ bytes archive::build() const {
 bool write_file(const std::string& path, const bytes& content) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
     return std::fclose(file) == 0 && ok;
 }
 
