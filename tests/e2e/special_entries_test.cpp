@@ -6,6 +6,7 @@
 
 #include "archive_builder.h"
 #include "bitmap_check.h"
+#include "fixtures.h"
 #include "composite_model.h"
 #include "pictures.h"
 #include "tool_runner.h"
@@ -15,20 +16,6 @@ using sample::bytes;
 using sample::words;
 
 namespace {
-
-words skewed_palette(size_t count, unsigned seed) {
-    words out;
-    for (unsigned i = 0; i < count; ++i)
-        out.push_back(sample::colour((i * 3 + seed) % 32, (i * 5 + seed + 11) % 32, (i * 7 + seed + 23) % 32));
-    return out;
-}
-
-bytes base_picture(int width, int height, unsigned seed) {
-    bytes out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.push_back(uint8_t(1 + (x + 3 * y + seed) % 250));
-    return out;
-}
 
 struct sheet_case {
     int n, rows, frames;

@@ -4,6 +4,7 @@
 
 #include "archive_builder.h"
 #include "bitmap_check.h"
+#include "fixtures.h"
 #include "pictures.h"
 #include "tool_runner.h"
 
@@ -12,22 +13,6 @@ using sample::bytes;
 using sample::words;
 
 namespace {
-
-// A picture in which every pixel differs from its neighbours and from its mirror image.
-bytes asymmetric(int width, int height, unsigned colours) {
-    bytes out;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.push_back(uint8_t((x * 7 + y * 3 + x * y) % colours));
-    return out;
-}
-
-// Palette words whose red, green and blue differ from entry to entry and from each other.
-words skewed_palette(size_t count, unsigned seed) {
-    words out;
-    for (unsigned i = 0; i < count; ++i)
-        out.push_back(sample::colour((i * 3 + seed) % 32, (i * 5 + seed + 11) % 32, (i * 7 + seed + 23) % 32));
-    return out;
-}
 
 words word_picture(int width, int height) {
     words out;
