@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Writes the current image as a 4-bit (palette_size 16) or 8-bit (256) BMP file.
 void write_indexed_bitmap(const char* prefix, int n, int palette_size);
@@ -10,6 +11,9 @@ void write_indexed_bitmap(const char* prefix, int n, int palette_size);
 // Expands the pixel buffer's colour words in place to 3-byte pixels, then writes a
 // 24-bit BMP file. The pixel buffer holds the expanded pixels afterwards.
 void write_direct_bitmap(const char* prefix, int n);
+
+// The directory the files go to (with its trailing separator, or empty).
+void set_output_directory(const std::string& directory);
 
 // Sets extraction.output_name to output directory + prefix + entry code + ".BMP".
 void build_output_name(const char* prefix, int n);

@@ -14,6 +14,12 @@ char entry_code_digit(int value) {
 
 }  // namespace
 
+void set_output_directory(const std::string& directory) {
+    extraction.output_directory = directory;
+    // Room for every file name of the pass, so that naming a file never allocates.
+    extraction.output_name.reserve(directory.size() + 64);
+}
+
 void build_output_name(const char* prefix, int n) {
     std::string& name = extraction.output_name;
     name.assign(extraction.output_directory);

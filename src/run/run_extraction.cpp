@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "extraction_state.h"
+#include "bitmap/bitmap.h"
 #include "platform/platform.h"
 #include "run/run.h"
 
@@ -18,6 +19,20 @@ std::string output_directory_of(const std::string& executable) {
     return cut == std::string::npos ? std::string() : executable.substr(0, cut + 1);
 }
 
+bool allocate_buffers() {
+    extraction.record = static_cast<uint8_t*>(std::calloc(RECORD_BUFFER_SIZE, 1));
+    extraction.pixels = static_cast<uint8_t*>(std::calloc(PIXEL_BUFFER_SIZE, 1));
+    extraction.index = static_cast<uint8_t*>(std::calloc(INDEX_TABLE_SIZE, 1));
+    return extraction.record && extraction.pixels && extraction.index;
+}
+
+void release_buffers() {
+    std::free(extraction.index);
+    std::free(extraction.pixels);
+    std::free(extraction.record);
+    extraction.index = extraction.pixels = extraction.record = nullptr;
+}
+
 void run_extraction(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("tivoka <CD-DRIVE>\n", stdout);
@@ -27,14 +42,9 @@ void run_extraction(int argc, char** argv) {
     // Without the executable's path, files go to the current directory, as they do
     // for a path with no directory part.
     std::string executable;
-    if (executable_path(executable)) extraction.output_directory = output_directory_of(executable);
-    // Room for every file name of the pass, so naming a file never allocates.
-    extraction.output_name.reserve(extraction.output_directory.size() + 64);
+    set_output_directory(executable_path(executable) ? output_directory_of(executable) : "");
 
-    extraction.record = static_cast<uint8_t*>(std::calloc(RECORD_BUFFER_SIZE, 1));
-    extraction.pixels = static_cast<uint8_t*>(std::calloc(PIXEL_BUFFER_SIZE, 1));
-    extraction.index = static_cast<uint8_t*>(std::calloc(INDEX_TABLE_SIZE, 1));
-    if (!extraction.record || !extraction.pixels || !extraction.index) {
+    if (!allocate_buffers()) {
         std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
         end_process(1);
     }
@@ -51,8 +61,6 @@ void run_extraction(int argc, char** argv) {
     if (extract_all("CGKWZ") == 0) std::fputs("\ncompleted!\n", stdout);
 
     std::fclose(extraction.archive);
-    std::free(extraction.index);
-    std::free(extraction.pixels);
-    std::free(extraction.record);
+    release_buffers();
     end_process(0);
 }

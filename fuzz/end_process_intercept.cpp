@@ -1,0 +1,9 @@
+#include <cstdio>
+
+#include "process_ended.h"
+#include "run/run.h"
+
+void end_process(int status) {
+    std::fflush(nullptr);
+    throw harness::process_ended{status};
+}

@@ -1,0 +1,89 @@
+// Writes the seed corpus of the fuzz targets: one small archive per kind of record and
+// the edge cases the tests pin down, as whole archives (DIR/archive/) and as single
+// records in the record target's layout (DIR/record/: entry number in 2 bytes, record
+// length in 3, the record, then the overlay record).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+#include "pictures.h"
+
+using namespace sample;
+
+namespace {
+
+struct seed {
+    std::string name;
+    int n;
+    bytes record;
+    bytes overlay;  // for portraits
+};
+
+bytes overlay_frames(uint8_t count, const part& p1, const part& p2) {
+    bytes f1(size_t(p1.w) * p1.h * count, 0), f2(size_t(p2.w) * p2.h, 0);
+    for (size_t i = 0; i < f1.size(); ++i) f1[i] = uint8_t(i % 5 == 0 ? 0 : 100 + i % 50);
+    for (size_t i = 0; i < f2.size(); ++i) f2[i] = uint8_t(i % 3 == 0 ? 0 : 200 + i % 50);
+    return overlay_record(count, f1, f2);
+}
+
+bytes sheet(uint32_t rows, int frames, part p1, part p2) {
+    bytes f1(size_t(p1.w) * p1.h * frames, 7), f2(size_t(p2.w) * p2.h * frames, 9);
+    return sheet_record(p1, p2, gradient(288, rows, 200), f1, f2, ramp_palette(3));
+}
+
+std::vector<seed> seeds() {
+    const part p1{4, 6, 10, 8}, p2{8, 9, 6, 5};
+    return {
+        {"eight-bit-odd-width", 0, standard_record(5, 3, 8, ramp_palette(1), gradient(5, 3, 200)), {}},
+        {"four-bit-odd-width", 48, standard_record(7, 4, 4, sixteen_colours(2), pack_nibbles(stripes(7, 4, 2, 16))), {}},
+        {"direct-colour", 56, direct_record(3, 2, colour_gradient(3, 2)), {}},
+        {"short-palette", 57, standard_record(4, 4, 8, sixteen_colours(3), gradient(4, 4, 250)), {}},
+        {"palette-too-long", 58, standard_record(2, 2, 8, words(257, 1), bytes(4, 1)), {}},
+        {"pixels-too-large", 59, standard_record(600, 600, 8, {}, {}), {}},
+        {"direct-too-large", 60, direct_record(320, 321, {}), {}},
+        {"screen", 152, screen_record(sixteen_colours(4), pack_nibbles(stripes(320, 240, 20, 16))), {}},
+        {"sheet-144-4", 700, sheet(144, 4, {250, 100, 45, 5}, {16, 24, 10, 10}), {}},
+        {"sheet-512-3", 926, sheet(512, 3, {200, 240, 30, 20}, {210, 250, 25, 30}), {}},
+        {"sheet-144-3", 927, sheet(144, 3, {255, 255, 5, 4}, {0, 0, 5, 4}), {}},
+        {"portrait-shift-up", 1183, portrait_record(24, 20, p1, p2, 0xFE, ramp_palette(5), gradient(24, 20, 180)),
+         overlay_frames(2, p1, p2)},
+        {"portrait-no-frames", 1437, portrait_record(24, 20, p1, p2, 0x00, ramp_palette(6), gradient(24, 20, 180)),
+         overlay_frames(0, p1, p2)},
+        {"portrait-wide", 1210, portrait_record(2000, 80, {3, 255, 200, 10}, p2, 0x80, {}, {}),
+         overlay_frames(1, {3, 255, 200, 10}, p2)},
+    };
+}
+
+bool write(const std::string& path, const bytes& content) {
+    if (write_file(path, content)) return true;
+    std::fprintf(stderr, "make_fuzz_seeds: cannot write %s\n", path.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds DIR (DIR/archive and DIR/record must exist)\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int overlay_of_1183 = 934, overlay_of_1437 = 1092, overlay_of_1210 = 959;
+    for (const seed& s : seeds()) {
+        archive a;
+        a.records[s.n] = s.record;
+        int overlay = s.n == 1183 ? overlay_of_1183 : s.n == 1437 ? overlay_of_1437 : overlay_of_1210;
+        if (!s.overlay.empty()) a.records[overlay] = s.overlay;
+        bytes one;
+        put_be16(one, uint32_t(s.n));
+        put_be24(one, uint32_t(s.record.size()));
+        one.insert(one.end(), s.record.begin(), s.record.end());
+        one.insert(one.end(), s.overlay.begin(), s.overlay.end());
+        if (!write(dir + "/archive/" + s.name, a.build()) || !write(dir + "/record/" + s.name, one)) return 1;
+    }
+    // A truncated archive: the header and half the index.
+    bytes cut = archive().build();
+    cut.resize(112 + 6000);
+    return write(dir + "/archive/truncated-index", cut) ? 0 : 1;
+}
