@@ -3,10 +3,8 @@
 // in this process through the fuzz harness. Every run must end without a fatal error,
 // and every file it writes must be a BMP named as the tool names them, no larger than
 // its header says, that an independent reader decodes.
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
@@ -21,9 +19,12 @@ using namespace sample;
 
 namespace {
 
-bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), {});
+// CGKWZ, three upper-case hexadecimal digits, .BMP.
+bool named_as_the_tool_names(const std::string& name) {
+    if (name.size() != 12 || name.compare(0, 5, "CGKWZ") != 0 || name.compare(8, 4, ".BMP") != 0) return false;
+    for (size_t i = 5; i < 8; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) && !(name[i] >= 'A' && name[i] <= 'F')) return false;
+    return true;
 }
 
 constexpr size_t INDEX_START = 112;
@@ -39,11 +40,10 @@ protected:
         if (result.exit_status != -1)
             return ::testing::AssertionFailure() << "the run ended with status " << result.exit_status;
         if (result.pass != 0 && result.pass != -1) return ::testing::AssertionFailure() << "pass returned " << result.pass;
-        static const std::regex name("CGKWZ[0-9A-F]{3}\\.BMP");
         for (const auto& entry : fs::directory_iterator(scratch + "/out")) {
             std::string file_name = entry.path().filename().string();
-            if (!std::regex_match(file_name, name)) return ::testing::AssertionFailure() << "wrote " << file_name;
-            bytes file = read_file(entry.path());
+            if (!named_as_the_tool_names(file_name)) return ::testing::AssertionFailure() << "wrote " << file_name;
+            bytes file = e2e::read_file(entry.path().string());
             fs::remove(entry.path());
             if (file.size() < 54 || file.size() > (1u << 20))
                 return ::testing::AssertionFailure() << file_name << " has " << file.size() << " bytes";

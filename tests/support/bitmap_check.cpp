@@ -1,5 +1,7 @@
 #include "bitmap_check.h"
 
+#include <cstdio>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
@@ -34,6 +36,16 @@ picture decode_bmp(const sample::bytes& file) {
     for (int i = 0; i < p.width * p.height; ++i) p.pixels.push_back({data[3 * i], data[3 * i + 1], data[3 * i + 2]});
     stbi_image_free(data);
     return p;
+}
+
+sample::bytes read_file(const std::string& path) {
+    sample::bytes out;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) out.insert(out.end(), block, block + got);
+        std::fclose(file);
+    }
+    return out;
 }
 
 uint32_t u16le(const sample::bytes& file, size_t offset) { return file.at(offset) | uint32_t(file.at(offset + 1)) << 8; }

@@ -32,6 +32,9 @@ picture direct_picture(int width, int height, const sample::words& pixels);
 // Decodes a BMP file with stb_image; fails the test when it cannot.
 picture decode_bmp(const sample::bytes& file);
 
+// The whole file, or nothing when it cannot be read.
+sample::bytes read_file(const std::string& path);
+
 uint32_t u16le(const sample::bytes& file, size_t offset);
 uint32_t u32le(const sample::bytes& file, size_t offset);
 

@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include "bitmap_check.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,10 +209,6 @@ bool is_special_entry(int n) {
     return (n >= 152 && n <= 155) || (n >= 692 && n <= 700) || (n >= 919 && n <= 933) || (n >= 1183 && n <= 1437);
 }
 
-sample::bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return sample::bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace e2e
 

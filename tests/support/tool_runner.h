@@ -77,7 +77,6 @@ std::string full_countdown();
 
 std::string bmp_name(int n);
 bool is_special_entry(int n);
-sample::bytes read_file(const std::string& path);
 
 }  // namespace e2e
 
