@@ -30,6 +30,12 @@ void put_block(const void* bytes, size_t length);
 void put_zeros(uint32_t count);
 void close_output();
 
+// The pixel rows, bottom-up and padded, in one write: rows of row_bytes bytes each,
+// or 4-bit rows of an odd width repacked to start on a high nibble (the pixel buffer
+// packs 4-bit pixels two to a byte without regard to rows).
+void put_pixel_rows(const uint8_t* pixels, uint32_t row_bytes, uint32_t height);
+void put_odd_width_nibble_rows(const uint8_t* pixels, uint32_t width, uint32_t height);
+
 // The 54 bytes of file header and info header shared by both writers.
 void put_bitmap_header(uint32_t file_size, uint32_t data_offset, int32_t width, int32_t height,
                        uint32_t bits_per_pixel, uint32_t colours_used);

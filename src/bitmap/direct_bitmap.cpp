@@ -1,32 +1,68 @@
 // 24-bit BMP: header, then the rows bottom-up, 3 bytes a pixel (blue, green, red),
 // each row padded with zeros to a multiple of four bytes. The pixel buffer's colour
 // words are expanded in place first.
+#include <cstring>
+
 #include "bitmap/bitmap.h"
 #include "big_endian.h"
 #include "colour_word.h"
 #include "extraction_state.h"
 
+namespace {
+
+// Blue, green and red of a colour word in the low three bytes, in that order.
+uint32_t pixel_bytes(uint32_t word) {
+    return uint32_t(colour_blue(word)) | uint32_t(colour_green(word)) << 8 | uint32_t(colour_red(word)) << 16;
+}
+
+// Expands `area` colour words at the start of the pixel buffer in place to 3-byte
+// pixels (blue, green, red), from the last pixel to the first. Each block's words are
+// copied out before its pixels are stored: a block's pixels start at three times its
+// first word's index and so never reach a word still to be read. Within a block each
+// pixel is stored as four bytes, the fourth overwritten by the next pixel; the last
+// pixel of a block, which borders pixels already expanded, is stored as three.
+void expand_colour_words(uint64_t area) {
+    constexpr uint64_t BLOCK = 256;
+    uint8_t words[2 * BLOCK];
+    uint8_t* pixels = extraction.pixels;
+    for (uint64_t end = area; end > 0;) {
+        const uint64_t first = end > BLOCK ? end - BLOCK : 0, count = end - first;
+        std::memcpy(words, pixels + 2 * first, 2 * count);
+        uint8_t* out = pixels + 3 * first;
+        uint64_t i = 0;
+        // Four pixels at a time: twelve bytes in two stores.
+        for (; i + 4 < count; i += 4) {
+            uint64_t p0 = pixel_bytes(read_u16be(words + 2 * i)), p1 = pixel_bytes(read_u16be(words + 2 * i + 2));
+            uint64_t p2 = pixel_bytes(read_u16be(words + 2 * i + 4)), p3 = pixel_bytes(read_u16be(words + 2 * i + 6));
+            uint64_t low = p0 | p1 << 24 | p2 << 48;
+            uint32_t high = uint32_t(p2 >> 16 | p3 << 8);
+            std::memcpy(out + 3 * i, &low, 8);
+            std::memcpy(out + 3 * i + 8, &high, 4);
+        }
+        for (; i + 1 < count; ++i) {
+            uint32_t value = pixel_bytes(read_u16be(words + 2 * i));
+            std::memcpy(out + 3 * i, &value, 4);
+        }
+        uint32_t last = pixel_bytes(read_u16be(words + 2 * (count - 1)));
+        out[3 * (count - 1)] = uint8_t(last);
+        out[3 * (count - 1) + 1] = uint8_t(last >> 8);
+        out[3 * (count - 1) + 2] = uint8_t(last >> 16);
+        end = first;
+    }
+}
+
+}  // namespace
+
 void write_direct_bitmap(const char* prefix, int n) {
     build_output_name(prefix, n);
 
-    const uint64_t area = uint64_t(extraction.width) * uint64_t(extraction.height);
-    uint8_t* pixels = extraction.pixels;
-    // From the last pixel to the first, so no word is overwritten before it is read.
-    for (uint64_t k = area; k-- > 0;) {
-        uint32_t word = read_u16be(pixels + 2 * k);
-        pixels[3 * k] = colour_blue(word);
-        pixels[3 * k + 1] = colour_green(word);
-        pixels[3 * k + 2] = colour_red(word);
-    }
+    expand_colour_words(uint64_t(extraction.width) * uint64_t(extraction.height));
 
     create_output("file create error![%s]\n");
     const uint32_t row_bytes = 3 * uint32_t(extraction.width);
     const uint32_t pad = (4 - (row_bytes & 3)) & 3;
     const uint32_t height = uint32_t(extraction.height);
     put_bitmap_header((row_bytes + pad) * height + 54, 54, extraction.width, extraction.height, 24, 0);
-    for (uint32_t y = height; y-- > 0;) {
-        put_block(pixels + uint64_t(y) * row_bytes, row_bytes);
-        put_zeros(pad);
-    }
+    put_pixel_rows(extraction.pixels, row_bytes, height);
     close_output();
 }

@@ -7,12 +7,21 @@
 #include "extraction_state.h"
 #include "run/run.h"
 
+namespace {
+
+// Holds the header and the palette; the pixel rows, larger, go straight through. A
+// buffer of the tool's own, so the C library allocates none per file.
+char output_buffer[8192];
+
+}  // namespace
+
 void create_output(const char* create_error_format) {
     extraction.output = std::fopen(extraction.output_name.c_str(), "wb");
     if (!extraction.output) {
         std::printf(create_error_format, extraction.output_name.c_str());
         end_process(1);
     }
+    std::setvbuf(extraction.output, output_buffer, _IOFBF, sizeof output_buffer);
     extraction.output_failed = false;
 }
 

@@ -91,7 +91,9 @@ bytes screen_record(const words& palette16, const bytes& packed_pixels) {
 
 bytes sheet_record(part part1, part part2, const bytes& base, const bytes& part1_frames,
                    const bytes& part2_frames, const words& palette256) {
-    bytes out = {part1.x, part1.y, part1.w, part1.h, part2.x, part2.y, part2.w, part2.h};
+    bytes out;
+    out.reserve(8 + base.size() + part1_frames.size() + part2_frames.size() + 2 * palette256.size());
+    for (uint8_t field : {part1.x, part1.y, part1.w, part1.h, part2.x, part2.y, part2.w, part2.h}) out.push_back(field);
     out.insert(out.end(), base.begin(), base.end());
     out.insert(out.end(), part1_frames.begin(), part1_frames.end());
     out.insert(out.end(), part2_frames.begin(), part2_frames.end());
@@ -115,7 +117,10 @@ bytes portrait_record(uint32_t width, uint32_t height, part part1, part part2, u
 }
 
 bytes overlay_record(uint8_t part1_frame_count, const bytes& part1_frames, const bytes& part2_frames) {
-    bytes out = {part1_frame_count, 0, 0, 0, 0, 0, 0, 0};
+    bytes out;
+    out.reserve(8 + part1_frames.size() + part2_frames.size());
+    out.push_back(part1_frame_count);
+    out.resize(8, 0);
     out.insert(out.end(), part1_frames.begin(), part1_frames.end());
     out.insert(out.end(), part2_frames.begin(), part2_frames.end());
     return out;

@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
         else if (n >= 927 && n <= 933) record = sheet(n, 144, 3);
         else if (overlays.count(n)) record = overlay(2);
         else if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) record = full ? portrait(n, 200, 240) : portrait(n, 72, 80);
-        else if (full && n % 3 == 0) record = eight_bit(n, 400, 400);
-        else if (full && n % 3 == 1) record = direct(n, 320, 240);
-        else if (full) record = four_bit(n, 320, 240);
+        else if (full && n % 4 == 1) record = direct(n, 320, 240);
+        else if (full && n % 11 == 0) record = four_bit(n, 320, 240);
+        else if (full) record = eight_bit(n, 400, 400);
         else if (n <= 3) record = eight_bit(n, 97 + n, 61);
         else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64);
         else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50);
