@@ -11,8 +11,14 @@
 namespace {
 
 // Blue, green and red of a colour word in the low three bytes, in that order.
-uint32_t pixel_bytes(uint32_t word) {
-    return uint32_t(colour_blue(word)) | uint32_t(colour_green(word)) << 8 | uint32_t(colour_red(word)) << 16;
+uint64_t pixel_bytes(uint32_t word) {
+    return uint64_t(colour_blue(word)) | uint64_t(colour_green(word)) << 8 | uint64_t(colour_red(word)) << 16;
+}
+
+// The low `count` bytes of a value, least significant first. Written byte by byte so the
+// host's byte order plays no part; compilers merge such stores into one.
+void store_le(uint8_t* out, uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) out[i] = uint8_t(value >> (8 * i));
 }
 
 // Expands `area` colour words at the start of the pixel buffer in place to 3-byte
@@ -34,19 +40,11 @@ void expand_colour_words(uint64_t area) {
         for (; i + 4 < count; i += 4) {
             uint64_t p0 = pixel_bytes(read_u16be(words + 2 * i)), p1 = pixel_bytes(read_u16be(words + 2 * i + 2));
             uint64_t p2 = pixel_bytes(read_u16be(words + 2 * i + 4)), p3 = pixel_bytes(read_u16be(words + 2 * i + 6));
-            uint64_t low = p0 | p1 << 24 | p2 << 48;
-            uint32_t high = uint32_t(p2 >> 16 | p3 << 8);
-            std::memcpy(out + 3 * i, &low, 8);
-            std::memcpy(out + 3 * i + 8, &high, 4);
+            store_le(out + 3 * i, p0 | p1 << 24 | p2 << 48, 8);
+            store_le(out + 3 * i + 8, p2 >> 16 | p3 << 8, 4);
         }
-        for (; i + 1 < count; ++i) {
-            uint32_t value = pixel_bytes(read_u16be(words + 2 * i));
-            std::memcpy(out + 3 * i, &value, 4);
-        }
-        uint32_t last = pixel_bytes(read_u16be(words + 2 * (count - 1)));
-        out[3 * (count - 1)] = uint8_t(last);
-        out[3 * (count - 1) + 1] = uint8_t(last >> 8);
-        out[3 * (count - 1) + 2] = uint8_t(last >> 16);
+        for (; i + 1 < count; ++i) store_le(out + 3 * i, pixel_bytes(read_u16be(words + 2 * i)), 4);
+        store_le(out + 3 * (count - 1), pixel_bytes(read_u16be(words + 2 * (count - 1))), 3);
         end = first;
     }
 }

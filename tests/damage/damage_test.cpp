@@ -72,22 +72,20 @@ protected:
 
 const int USED_ENTRIES[] = {0, 2, 48, 56, 934, 1183};
 
-// Every kind of record, small. All other entries share entry 0's record, 65,535 x
-// 65,535 with depth 0, which no decoder takes and which is too large for a sheet or a
-// portrait: the archive stays small, the runs quick, and a record cut short is decoded
+// Every kind of record, small. All other entries share entry 0's record, which gives
+// no file: the archive stays small, the runs quick, and a record cut short is decoded
 // again only by its own entry (and by the entries after a cut in the index).
 archive small_archive() {
     archive a;
     for (auto& record : a.records) record.clear();
-    a.records[0] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    a.records[0] = archive::too_large_for_anything();
     a.records[2] = standard_record(5, 3, 8, ramp_palette(1), gradient(5, 3, 200));
     a.records[48] = standard_record(7, 4, 4, sixteen_colours(2), pack_nibbles(stripes(7, 4, 2, 16)));
     a.records[56] = direct_record(3, 2, colour_gradient(3, 2));
     part p1{2, 3, 4, 3}, p2{5, 2, 3, 2};
     a.records[934] = overlay_record(2, bytes(2 * 4 * 3, 5), bytes(3 * 2, 6));
     a.records[1183] = portrait_record(12, 9, p1, p2, 0xFE, ramp_palette(3), gradient(12, 9, 150));
-    for (int n = 1; n < 1551; ++n)
-        if (a.records[n].empty()) a.forced[n] = {uint32_t(RECORDS_START), uint32_t(a.records[0].size())};
+    a.share_record_of(0);
     return a;
 }
 

@@ -30,6 +30,31 @@ TEST(CommandLine, NoArgumentPrintsUsage) {
     EXPECT_TRUE(t.output_files().empty());
 }
 
+// With too little address space the buffers cannot be had. Where exactly the limit
+// lies depends on the system's libraries, so the test looks for it: the smallest limit
+// at which the tool starts at all must give the memory message.
+TEST(CommandLine, NoMemoryForTheBuffers) {
+#ifdef TIVOKA_SANITIZED
+    GTEST_SKIP() << "a sanitized build reserves far more address space than the buffers";
+#endif
+    if (under_wine()) GTEST_SKIP() << "Wine needs its own address space";
+    const std::string message =
+        "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n";
+    tool_run t;
+    t.put_archive(one_image_archive());
+    bool seen = false;
+    for (size_t limit = 1 << 20; limit <= (64u << 20) && !seen; limit += 128 << 10) {
+        t.limit_address_space(limit);
+        run_result r = t.run({"D"});
+        if (r.out.empty()) continue;  // the program could not even start
+        EXPECT_EQ(r.out, message) << "at " << limit << " bytes";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(t.output_files().empty());
+        seen = true;
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST(CommandLine, OpenFailures) {
     struct {
         const char* argument;

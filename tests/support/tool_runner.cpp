@@ -3,6 +3,7 @@
 #include "bitmap_check.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,10 @@ run_result tool_run::spawn(std::vector<std::string> command, const std::string& 
         dup2(out, 1);
         dup2(err, 2);
         if (chdir(directory.c_str()) != 0) _exit(127);
+        if (address_space_limit_ != 0) {
+            struct rlimit limit = {address_space_limit_, address_space_limit_};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (auto& word : command) argv.push_back(word.data());

@@ -40,6 +40,8 @@ public:
                             const std::string& name = "CG.KWZ");
     // Maps a drive letter to a directory, or leaves it unmapped when `directory` is empty.
     void map_drive(char letter, const std::string& directory);
+    // Limits the tool's address space (0: no limit), so that its allocations can fail.
+    void limit_address_space(size_t bytes) { address_space_limit_ = bytes; }
     // Sets an environment variable for the tool's process.
     void set_env(const std::string& name, const std::string& value);
 
@@ -66,6 +68,7 @@ private:
     std::string root_, output_dir_, work_dir_;
     std::map<std::string, std::string> env_;
     std::vector<char> mapped_;
+    size_t address_space_limit_ = 0;
 };
 
 // The console text as the platform writes it: CR LF for LF under Windows.

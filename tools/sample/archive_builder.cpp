@@ -35,6 +35,17 @@ bytes archive::default_header() {
 
 bytes archive::not_a_picture() { return bytes(16, 0); }
 
+bytes archive::too_large_for_anything() {
+    return {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void archive::share_record_of(int n) {
+    uint32_t offset = 112 + ENTRIES * 8;
+    for (int m = 0; m < n; ++m) offset += uint32_t(records[m].size());
+    for (int m = 0; m < ENTRIES; ++m)
+        if (m != n && records[m].empty() && !forced.count(m)) forced[m] = {offset, uint32_t(records[n].size())};
+}
+
 bytes archive::build() const {
     bytes out = header;
     out.resize(112, 0);

@@ -39,7 +39,14 @@ struct archive {
 
     static bytes default_header();      // "SIFF" and 108 bytes of filler
     static bytes not_a_picture();       // 16 zero bytes: depth 0, and a portrait of 0 x 0
+    // 65,535 x 65,535 with depth 0: no decoder takes it, and it is too large for a sheet
+    // or a portrait, so an entry holding it gives no file (but for the screens).
+    static bytes too_large_for_anything();
     bytes build() const;                // header, index table, then the records in order
+
+    // Points every entry whose record is empty at entry n's record, as it lies in the
+    // built archive: a whole archive of small size whose entries still all hold data.
+    void share_record_of(int n);
 };
 
 bool write_file(const std::string& path, const bytes& content);
