@@ -98,6 +98,16 @@ TEST(CommandLine, DriveArgumentForms) {
     }
 }
 
+// The argument reaches the tool as typed: no wildcard expansion by the C runtime.
+TEST(CommandLine, ArgumentIsNotExpandedAsAWildcard) {
+    tool_run t;
+    t.put_archive(one_image_archive(), 'K');
+    sample::write_file(t.current_dir() + "/K.TXT", {});
+    run_result r = t.run({"*.TXT"});
+    EXPECT_EQ(r.out, console("file open error![*:\\CG.KWZ]\n"));
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(CommandLine, WrongMagicEndsQuietly) {
     for (std::string magic : {"SIFG", "siff", "SIF"}) {
         SCOPED_TRACE(magic);

@@ -55,6 +55,8 @@ public:
 
     const std::string& root() const { return root_; }
     const std::string& output_dir() const { return output_dir_; }
+    // The tool's current directory.
+    const std::string& current_dir() const { return under_wine() ? work_dir_ : output_dir_; }
     std::string disc_dir(char letter) const;
     // Names of the regular files and links in the output directory, sorted.
     std::vector<std::string> output_files() const;
