@@ -27,7 +27,6 @@ void put_byte(int value);
 void put_u16le(uint32_t value);
 void put_u32le(uint32_t value);
 void put_block(const void* bytes, size_t length);
-void put_zeros(uint32_t count);
 void close_output();
 
 // The pixel rows, bottom-up and padded, in one write: rows of row_bytes bytes each,

@@ -10,7 +10,6 @@
 #include "colour_word.h"
 #include "extraction_state.h"
 
-
 void write_indexed_bitmap(const char* prefix, int n, int palette_size) {
     build_output_name(prefix, n);
     create_output("file create errror.[%s]\n");

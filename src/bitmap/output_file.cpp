@@ -43,10 +43,6 @@ void put_block(const void* bytes, size_t length) {
     if (std::fwrite(bytes, 1, length, extraction.output) != length) extraction.output_failed = true;
 }
 
-void put_zeros(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) put_byte(0);
-}
-
 void close_output() {
     if (std::fclose(extraction.output) != 0) extraction.output_failed = true;
     extraction.output = nullptr;
