@@ -9,6 +9,12 @@ void read_entry(int n, uint32_t destination_offset);
 // 256, 16, DIRECT_COLOUR, NOT_STANDARD_RECORD, or a SKIP_ code (decoder_result.h).
 int decode_standard_record();
 
+// The palette image both standard records and portraits hold: palette_count colour
+// words at palette_offset, then pixel_bytes bytes of pixels, of which the writer will
+// read pixel_reach bytes. Copied to the palette table and the pixel buffer when all of
+// it fits; DECODED or a SKIP_ code, and nothing copied.
+int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t pixel_bytes, uint64_t pixel_reach);
+
 // Entries the standard decoder rejected: decided by the entry number alone.
 void dispatch_special_entry(const char* prefix, int n);
 

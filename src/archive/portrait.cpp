@@ -24,15 +24,8 @@ int load_portrait_base() {
     const uint8_t* record = extraction.record;
     extraction.width = int32_t(read_u16be(record));
     extraction.height = int32_t(read_u16be(record + 2));
-    uint32_t palette_count = read_u16be(record + 12);
     uint64_t area = uint64_t(extraction.width) * uint64_t(extraction.height);
-    if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
-    if (!pixel_buffer_holds(area)) return SKIP_PIXELS_TOO_LARGE;
-    uint64_t picture = 16 + 2 * uint64_t(palette_count);
-    if (!record_holds(picture, area)) return SKIP_PAST_RECORD_END;
-    std::memcpy(extraction.palette, record + 16, 2 * size_t(palette_count));
-    std::memcpy(extraction.pixels, record + picture, size_t(area));
-    return DECODED;
+    return copy_palette_image(16, read_u16be(record + 12), area, area);
 }
 
 int overlay_portrait_parts() {

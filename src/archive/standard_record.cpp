@@ -16,6 +16,16 @@
 #include "extraction_state.h"
 #include "record_bounds.h"
 
+int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t pixel_bytes, uint64_t pixel_reach) {
+    if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
+    if (!pixel_buffer_holds(pixel_reach)) return SKIP_PIXELS_TOO_LARGE;
+    const uint64_t pixel_offset = palette_offset + 2 * uint64_t(palette_count);
+    if (!record_holds(pixel_offset, pixel_bytes)) return SKIP_PAST_RECORD_END;
+    std::memcpy(extraction.palette, extraction.record + palette_offset, 2 * size_t(palette_count));
+    std::memcpy(extraction.pixels, extraction.record + pixel_offset, size_t(pixel_bytes));
+    return DECODED;
+}
+
 int decode_standard_record() {
     const uint8_t* record = extraction.record;
     extraction.width = int32_t(read_u16be(record));
@@ -24,17 +34,14 @@ int decode_standard_record() {
     uint32_t palette_count = read_u16be(record + 6);
     uint64_t area = uint64_t(extraction.width) * uint64_t(extraction.height);
 
-    if (depth == 8 || depth == 4) {
-        if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
-        uint64_t pixel_offset = 8 + 2 * uint64_t(palette_count);
-        uint64_t pixel_bytes = depth == 8 ? area : area / 2;
+    if (depth == 8) {
+        int result = copy_palette_image(8, palette_count, area, area);
+        return result == DECODED ? 256 : result;
+    }
+    if (depth == 4) {
         // An odd pixel count puts the last pixel in the high nibble of one byte more.
-        uint64_t pixel_reach = depth == 8 ? area : (area + 1) / 2;
-        if (!pixel_buffer_holds(pixel_reach)) return SKIP_PIXELS_TOO_LARGE;
-        if (!record_holds(pixel_offset, pixel_bytes)) return SKIP_PAST_RECORD_END;
-        std::memcpy(extraction.palette, record + 8, 2 * size_t(palette_count));
-        std::memcpy(extraction.pixels, record + pixel_offset, size_t(pixel_bytes));
-        return depth == 8 ? 256 : 16;
+        int result = copy_palette_image(8, palette_count, area / 2, (area + 1) / 2);
+        return result == DECODED ? 16 : result;
     }
     if (depth == 24) {
         // The writer expands each colour word to three bytes in the pixel buffer.
