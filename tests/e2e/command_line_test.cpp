@@ -203,6 +203,20 @@ TEST(OutputDirectory, CutAfterTheLastBackslash) {
     EXPECT_TRUE(t.output_files().empty());
 }
 
+// An executable path longer than MAX_PATH (260): the system's answer must not be cut.
+TEST(OutputDirectory, LongExecutablePath) {
+    tool_run t;
+    t.put_archive(one_image_archive());
+    std::string dir = t.root() + "/" + std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(60, 'c');
+    fs::create_directories(dir);
+    std::string exe = dir + "/" + fs::path(tool_executable()).filename().string();
+    fs::copy_file(tool_executable(), exe);
+    run_result r = t.run_as(exe, {"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    // Beside the executable on Windows; natively the current directory.
+    EXPECT_TRUE(fs::exists((under_wine() ? dir : t.output_dir()) + "/CGKWZ000.BMP"));
+}
+
 TEST(OutputDirectory, WindowsBuildWritesBesideItself) {
     if (!under_wine()) GTEST_SKIP() << "Windows build only";
     tool_run t;
