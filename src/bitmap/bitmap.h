@@ -29,6 +29,9 @@ void put_u32le(uint32_t value);
 void put_block(const void* bytes, size_t length);
 void close_output();
 
+// A row's length in the file: padded with zeros to a multiple of four bytes.
+inline uint32_t stored_row_bytes(uint32_t row_bytes) { return row_bytes + ((4 - (row_bytes & 3)) & 3); }
+
 // The pixel rows, bottom-up and padded, in one write: rows of row_bytes bytes each,
 // or 4-bit rows of an odd width repacked to start on a high nibble (the pixel buffer
 // packs 4-bit pixels two to a byte without regard to rows).

@@ -58,9 +58,8 @@ void write_direct_bitmap(const char* prefix, int n) {
 
     create_output("file create error![%s]\n");
     const uint32_t row_bytes = 3 * uint32_t(extraction.width);
-    const uint32_t pad = (4 - (row_bytes & 3)) & 3;
     const uint32_t height = uint32_t(extraction.height);
-    put_bitmap_header((row_bytes + pad) * height + 54, 54, extraction.width, extraction.height, 24, 0);
+    put_bitmap_header(stored_row_bytes(row_bytes) * height + 54, 54, extraction.width, extraction.height, 24, 0);
     put_pixel_rows(extraction.pixels, row_bytes, height);
     close_output();
 }

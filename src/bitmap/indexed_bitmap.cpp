@@ -18,9 +18,8 @@ void write_indexed_bitmap(const char* prefix, int n, int palette_size) {
     const uint32_t height = uint32_t(extraction.height);
     const bool four_bit = palette_size != 256;
     const uint32_t row_bytes = four_bit ? (width + 1) / 2 : width;
-    const uint32_t pad = (4 - (row_bytes & 3)) & 3;
     const uint32_t data_offset = uint32_t(palette_size) * 4 + 54;
-    put_bitmap_header(data_offset + (row_bytes + pad) * height, data_offset, extraction.width,
+    put_bitmap_header(data_offset + stored_row_bytes(row_bytes) * height, data_offset, extraction.width,
                       extraction.height, four_bit ? 4 : 8, uint32_t(palette_size));
 
     for (int i = 0; i < palette_size; ++i) {

@@ -13,8 +13,6 @@ namespace {
 constexpr uint32_t MAX_ROWS_BYTES = PIXEL_BUFFER_SIZE + 3 * 65535;
 uint8_t rows_block[MAX_ROWS_BYTES];
 
-uint32_t row_pad(uint32_t row_bytes) { return (4 - (row_bytes & 3)) & 3; }
-
 uint8_t nibble(const uint8_t* pixels, uint64_t pixel) {
     uint8_t byte = pixels[pixel / 2];
     return pixel % 2 == 0 ? uint8_t(byte >> 4) : uint8_t(byte & 15);
@@ -23,7 +21,7 @@ uint8_t nibble(const uint8_t* pixels, uint64_t pixel) {
 }  // namespace
 
 void put_pixel_rows(const uint8_t* pixels, uint32_t row_bytes, uint32_t height) {
-    const uint32_t stored = row_bytes + row_pad(row_bytes);
+    const uint32_t stored = stored_row_bytes(row_bytes);
     uint8_t* out = rows_block;
     for (uint32_t y = height; y-- > 0; out += stored) {
         std::memcpy(out, pixels + uint64_t(y) * row_bytes, row_bytes);
@@ -34,7 +32,7 @@ void put_pixel_rows(const uint8_t* pixels, uint32_t row_bytes, uint32_t height) 
 
 void put_odd_width_nibble_rows(const uint8_t* pixels, uint32_t width, uint32_t height) {
     const uint32_t row_bytes = (width + 1) / 2;
-    const uint32_t stored = row_bytes + row_pad(row_bytes);
+    const uint32_t stored = stored_row_bytes(row_bytes);
     uint8_t* out = rows_block;
     for (uint32_t y = height; y-- > 0; out += stored) {
         const uint64_t first = uint64_t(y) * width;
