@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "process_ended.h"
-#include "run/run.h"
+#include "end_process.h"
 
 void end_process(int status) {
     std::fflush(nullptr);

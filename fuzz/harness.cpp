@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "archive/archive.h"
-#include "big_endian.h"
-#include "extraction_state.h"
+#include "archive_builder.h"
+#include "overlay_records.h"
 #include "bitmap/bitmap.h"
+#include "extraction_state.h"
+#include "platform/platform.h"
 #include "process_ended.h"
 #include "run/run.h"
 
@@ -27,13 +28,6 @@ namespace harness {
 
 namespace {
 
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 // Sets up the extraction state as the tool does at its start, runs `body`, and takes
 // down again what a fatal path would have left to the end of the process.
 template <typename Body>
@@ -42,7 +36,9 @@ outcome with_state(const std::string& archive_path, const std::string& scratch, 
     fs::create_directories(scratch + "/out");
     set_output_directory(scratch + "/out/");
     if (!allocate_buffers()) std::abort();
-    extraction.archive = std::fopen(archive_path.c_str(), "rb");
+    extraction.archive_path = "D:\\CG.KWZ";
+    extraction.entry_failed = false;
+    extraction.archive = open_archive_file(archive_path.c_str());
     if (!extraction.archive) std::abort();
     // The tool's console output (thousands of lines for a damaged archive) is not
     // wanted here; sanitizer reports still reach the real standard error.
@@ -64,49 +60,35 @@ outcome with_state(const std::string& archive_path, const std::string& scratch, 
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(2)));
     close(saved_stdout);
     close(saved_stderr);
-    if (extraction.output) std::fclose(extraction.output);
-    extraction.output = nullptr;
-    std::fclose(extraction.archive);
+    close_archive(extraction.archive);
     extraction.archive = nullptr;
     std::memset(extraction.palette, 0, sizeof extraction.palette);
     release_buffers();
     return result;
 }
 
-void put_be32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(value >> (24 - 8 * i));
-}
-
-void put_index_entry(std::vector<uint8_t>& archive, int n, uint32_t offset, uint32_t size) {
-    size_t at = ARCHIVE_HEADER_LENGTH + size_t(n) * INDEX_ENTRY_SIZE;
-    put_be32(archive, at, offset);
-    archive[at + 5] = uint8_t(size >> 16);
-    archive[at + 6] = uint8_t(size >> 8);
-    archive[at + 7] = uint8_t(size);
-}
-
 }  // namespace
 
 outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch) {
     std::string path = scratch + "/CG.KWZ";
-    if (!write_bytes(path, std::vector<uint8_t>(data, data + size))) std::abort();
+    if (!sample::write_file(path, sample::bytes(data, data + size))) std::abort();
     return with_state(path, scratch, [] { return extract_all("CGKWZ"); });
 }
 
 outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch) {
-    // An archive holding the record as entry n and the overlay as every overlay entry.
-    std::vector<uint8_t> archive(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE, 0);
-    std::copy_n("SIFF", 4, archive.begin());
-    uint32_t record_offset = uint32_t(archive.size());
-    uint32_t overlay_offset = record_offset + uint32_t(record_size);
-    for (int16_t m : OVERLAY_TABLE) put_index_entry(archive, m, overlay_offset, uint32_t(overlay_size));
-    put_index_entry(archive, n, record_offset, uint32_t(record_size));
-    archive.insert(archive.end(), record, record + record_size);
-    archive.insert(archive.end(), overlay, overlay + overlay_size);
-
+    // An archive holding the record as entry n and the overlay as every overlay record
+    // the portraits name; every other entry is empty.
+    sample::archive archive;
+    for (auto& entry : archive.records) entry.clear();
+    archive.records[n].assign(record, record + record_size);
+    const std::vector<int> overlays = sample::overlay_records();
+    const int holder = overlays.front() != n ? overlays.front() : overlays.back();
+    archive.records[holder].assign(overlay, overlay + overlay_size);
+    for (int m : overlays)
+        if (m != n && m != holder) archive.forced[m] = archive.location_of(holder);
     std::string path = scratch + "/CG.KWZ";
-    if (!write_bytes(path, archive)) std::abort();
+    if (!sample::write_file(path, archive.build())) std::abort();
     return with_state(path, scratch, [n] {
         if (!load_index()) std::abort();
         extract_entry("CGKWZ", n);

@@ -14,12 +14,16 @@ constexpr int DECODED = 0;
 constexpr int SKIP_PALETTE_TOO_LONG = -2;   // palette count above 256
 constexpr int SKIP_PAST_RECORD_END = -3;    // data would be read from past the record buffer
 constexpr int SKIP_PIXELS_TOO_LARGE = -4;   // image does not fit the pixel buffer
+// The archive could not be read for the entry: nothing read for it can be trusted, and
+// the run ends with status 1.
+constexpr int SKIP_READ_ERROR = -5;
 
 inline const char* skip_reason(int result) {
     switch (result) {
     case SKIP_PALETTE_TOO_LONG: return "palette count above 256";
     case SKIP_PAST_RECORD_END: return "data runs past the end of the record buffer";
     case SKIP_PIXELS_TOO_LARGE: return "image does not fit the pixel buffer";
+    case SKIP_READ_ERROR: return "read error";
     default: return "undecodable record";
     }
 }

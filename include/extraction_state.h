@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 constexpr uint32_t RECORD_BUFFER_SIZE = 0x28D00;  // 167,168 bytes
@@ -13,6 +12,8 @@ constexpr uint32_t INDEX_TABLE_SIZE = ENTRY_COUNT * INDEX_ENTRY_SIZE;  // 0x3078
 constexpr uint32_t PALETTE_TABLE_SIZE = 512;      // 256 colour words
 constexpr uint32_t ARCHIVE_HEADER_LENGTH = 112;
 
+struct archive_reader;  // the platform layer's open archive
+
 struct extraction_state {
     uint8_t* record = nullptr;   // current record; portraits put an overlay record at byte 16
     uint8_t* pixels = nullptr;   // current image, rows top to bottom, no row padding
@@ -20,11 +21,11 @@ struct extraction_state {
     uint8_t palette[PALETTE_TABLE_SIZE] = {};  // big-endian colour words, never cleared
     std::string output_directory;  // with its trailing separator, or empty
     std::string output_name;       // file name of the bitmap being written; capacity reserved once
+    std::string archive_path;      // in drive form, "D:\CG.KWZ", for the messages
     int32_t width = 0;
     int32_t height = 0;
-    std::FILE* archive = nullptr;
-    std::FILE* output = nullptr;
-    bool output_failed = false;    // a write to the output file went wrong
+    archive_reader* archive = nullptr;
+    bool entry_failed = false;     // an entry could not be read: the run ends with status 1
 };
 
 extern extraction_state extraction;

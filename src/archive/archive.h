@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
-// Reads entry n's record into the record buffer from `destination_offset` on.
-void read_entry(int n, uint32_t destination_offset);
+// Reads entry n's record into the record buffer from `destination_offset` on. A read
+// that ends early at the end of the archive leaves the rest of the buffer as it was;
+// false when the archive could not be read.
+bool read_entry(int n, uint32_t destination_offset);
 
 // 256, 16, DIRECT_COLOUR, NOT_STANDARD_RECORD, or a SKIP_ code (decoder_result.h).
 int decode_standard_record();
@@ -15,8 +17,15 @@ int decode_standard_record();
 // it fits; DECODED or a SKIP_ code, and nothing copied.
 int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t pixel_bytes, uint64_t pixel_reach);
 
+// Standard records of depth 24 are expanded by the decoder: the pixel buffer holds
+// width x height 3-byte pixels (blue, green, red) when it returns DIRECT_COLOUR.
+
 // Entries the standard decoder rejected: decided by the entry number alone.
 void dispatch_special_entry(const char* prefix, int n);
+
+// One line on standard error for an entry that gives no file because of a SKIP_ code.
+// A read error also makes the run end with status 1.
+void report_not_written(const char* prefix, int n, int result);
 
 // Special-entry handlers: DECODED or a SKIP_ code.
 int decode_screen();

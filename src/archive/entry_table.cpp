@@ -1,8 +1,12 @@
 // Entries whose record the standard decoder rejected are known by their number alone.
 // The ranges are inclusive and tested in this order; any other number gives no file.
+#include <cstdio>
+
 #include "archive/archive.h"
 #include "bitmap/bitmap.h"
 #include "decoder_result.h"
+#include "extraction_state.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -10,18 +14,26 @@ void write_or_report(const char* prefix, int n, int result, int palette_size) {
     if (result == DECODED)
         write_indexed_bitmap(prefix, n, palette_size);
     else
-        report_skipped(prefix, n, result);
+        report_not_written(prefix, n, result);
 }
 
 int compose_portrait(int n) {
     int result = load_portrait_base();
     if (result != DECODED) return result;
     // The overlay record goes behind the portrait's 16-byte header.
-    read_entry(OVERLAY_TABLE[n - FIRST_PORTRAIT], 16);
+    if (!read_entry(OVERLAY_TABLE[n - FIRST_PORTRAIT], 16)) return SKIP_READ_ERROR;
     return overlay_portrait_parts();
 }
 
 }  // namespace
+
+void report_not_written(const char* prefix, int n, int result) {
+    if (result != SKIP_READ_ERROR) return report_skipped(prefix, n, skip_reason(result));
+    extraction.entry_failed = true;
+    char reason[320];
+    std::snprintf(reason, sizeof reason, "read error (%s)", archive_error_reason(extraction.archive));
+    report_skipped(prefix, n, reason);
+}
 
 void dispatch_special_entry(const char* prefix, int n) {
     if (n >= 4 && n <= 11) return;

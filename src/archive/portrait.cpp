@@ -32,9 +32,12 @@ int overlay_portrait_parts() {
     const uint8_t* record = extraction.record;
     int64_t shift = record[14] >= 0x80 ? int64_t(record[14]) - 256 : 0;
     uint64_t part1_bytes = uint64_t(record[8]) * record[9];
+    uint64_t part2_bytes = uint64_t(record[10]) * record[11];
     uint64_t part2 = 24 + part1_bytes * record[16];  // record[16]: the overlay's frame count
-    // Part 1's first frame always lies in the buffer; part 2 may start far behind it.
-    if (!record_holds(part2, uint64_t(record[10]) * record[11])) return SKIP_PAST_RECORD_END;
+    // Part 1's first frame always lies in the buffer; part 2 may start far behind it. A
+    // part of no pixels reads nothing, wherever it would start.
+    if (part2_bytes == 0) part2 = 24;
+    if (!record_holds(part2, part2_bytes)) return SKIP_PAST_RECORD_END;
 
     blit_transparent(record + 24, record[4], record[5] + shift, record[8], record[9]);
     blit_transparent(record + part2, record[6], record[7] + shift, record[10], record[11]);

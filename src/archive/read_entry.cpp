@@ -12,15 +12,12 @@
 #include "extraction_state.h"
 #include "platform/platform.h"
 
-void read_entry(int n, uint32_t destination_offset) {
+bool read_entry(int n, uint32_t destination_offset) {
     const uint8_t* entry = extraction.index + uint32_t(n) * INDEX_ENTRY_SIZE;
     uint32_t offset = read_u32be(entry);
     uint32_t size = read_u24be(entry + 5);
     // A record larger than the room left is read only as far as it fits, like a
     // short read: the rest of the buffer keeps what it held.
     uint32_t length = std::min(size, RECORD_BUFFER_SIZE - destination_offset);
-    // A seek that fails leaves the file where it was; reading from there would take
-    // another record's bytes, so nothing is read, as at the end of the file.
-    if (!seek_from_start(extraction.archive, offset)) return;
-    std::fread(extraction.record + destination_offset, 1, length, extraction.archive);
+    return read_archive(extraction.archive, offset, extraction.record + destination_offset, length) >= 0;
 }

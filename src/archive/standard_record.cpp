@@ -7,14 +7,35 @@
 //   then       pixels         depth 8: width x height bytes
 //                             depth 4: (width x height) / 2 bytes, two pixels a byte
 //   byte  8 .. pixels         depth 24: width x height colour words, no palette
-// Only the first palette-count entries of the palette table are replaced.
+// Only the first palette-count entries of the palette table are replaced. Depth 24 is
+// expanded here to 3-byte pixels (blue, green, red) in the pixel buffer, ready for the
+// writer.
 #include <cstring>
 
 #include "archive/archive.h"
 #include "big_endian.h"
+#include "colour_word.h"
 #include "decoder_result.h"
 #include "extraction_state.h"
 #include "record_bounds.h"
+
+namespace {
+
+// Each colour word of the record becomes three bytes of the pixel buffer, first to
+// last. The pixel buffer ends up holding exactly what copying the words there and
+// expanding them in place would leave: the 3 x area expanded bytes, and beyond them
+// what was there before.
+void expand_colour_words(const uint8_t* words, uint64_t area) {
+    uint8_t* out = extraction.pixels;
+    for (uint64_t k = 0; k < area; ++k, out += 3) {
+        uint32_t word = read_u16be(words + 2 * k);
+        out[0] = colour_blue(word);
+        out[1] = colour_green(word);
+        out[2] = colour_red(word);
+    }
+}
+
+}  // namespace
 
 int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t pixel_bytes, uint64_t pixel_reach) {
     if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
@@ -44,10 +65,9 @@ int decode_standard_record() {
         return result == DECODED ? 16 : result;
     }
     if (depth == 24) {
-        // The writer expands each colour word to three bytes in the pixel buffer.
         if (!pixel_buffer_holds(3 * area)) return SKIP_PIXELS_TOO_LARGE;
         if (!record_holds(8, 2 * area)) return SKIP_PAST_RECORD_END;
-        std::memcpy(extraction.pixels, record + 8, size_t(2 * area));
+        expand_colour_words(record + 8, area);
         return DIRECT_COLOUR;
     }
     return NOT_STANDARD_RECORD;

@@ -1,10 +1,14 @@
 #include <cstdio>
 
 #include "bitmap/bitmap.h"
-#include "decoder_result.h"
+#include "bitmap/bitmap_file.h"
 #include "extraction_state.h"
+#include "platform/platform.h"
 
 namespace {
+
+// Prefix, three digits and ".BMP", with room to spare.
+constexpr size_t LONGEST_FILE_NAME = 64;
 
 // One hexadecimal digit the way the format's names spell it: '0'-'9', then 'A'-'F'.
 char entry_code_digit(int value) {
@@ -16,8 +20,8 @@ char entry_code_digit(int value) {
 
 void set_output_directory(const std::string& directory) {
     extraction.output_directory = directory;
-    // Room for every file name of the pass, so that naming a file never allocates.
-    extraction.output_name.reserve(directory.size() + 64);
+    extraction.output_name.reserve(directory.size() + LONGEST_FILE_NAME);
+    reserve_output_names(directory.size() + LONGEST_FILE_NAME);
 }
 
 void build_output_name(const char* prefix, int n) {
@@ -30,9 +34,9 @@ void build_output_name(const char* prefix, int n) {
     name.append(".BMP");
 }
 
-void report_skipped(const char* prefix, int n, int result) {
+void report_skipped(const char* prefix, int n, const char* reason) {
     build_output_name(prefix, n);
     // The bare file name: the files' directory is the same for every entry.
     const char* name = extraction.output_name.c_str() + extraction.output_directory.size();
-    std::fprintf(stderr, "tivoka: %s not written: %s\n", name, skip_reason(result));
+    std::fprintf(stderr, "tivoka: %s not written: %s\n", name, reason);
 }

@@ -2,12 +2,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <climits>
-#include <cstdlib>
 #endif
 
-bool executable_path(std::string& path) {
+bool drive_form_executable_path(std::string& path) {
 #ifdef _WIN32
     // GetModuleFileNameA truncates silently: a result equal to the buffer size means
     // the path did not fit, so try again with a larger buffer.
@@ -22,10 +19,7 @@ bool executable_path(std::string& path) {
     }
     return false;
 #else
-    char* resolved = realpath("/proc/self/exe", nullptr);
-    if (!resolved) return false;
-    path = resolved;
-    std::free(resolved);
-    return true;
+    (void)path;
+    return false;
 #endif
 }

@@ -1,20 +1,56 @@
-// Everything that depends on the operating system. Nothing else in the tool knows
-// which system it runs on.
+// Everything that depends on the operating system: where files go, how the archive on
+// a drive is reached and read, and how an output file is made to appear. Nothing else
+// in the tool knows which system it runs on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-// Full path of the running executable as the system reports it (never argv[0]).
-// Returns false when the system cannot tell.
-bool executable_path(std::string& path);
+// The running executable's full path where the system's paths have drive letters, as
+// the system reports it for the running module (never argv[0]); the output directory
+// is cut from it. False where paths have no drive letters, so that ':' and '\' are
+// ordinary name characters and files go to the current directory, and false when the
+// system cannot tell.
+bool drive_form_executable_path(std::string& path);
 
-// Opens a file named in drive form ("D:\CG.KWZ") for binary reading. On systems
-// without drive letters the letter is mapped to a directory first. Returns nullptr
-// when the drive or the file cannot be found or opened.
-std::FILE* open_drive_file(const std::string& drive_path);
+// ---- The archive ------------------------------------------------------------------
 
-// Seeks from the start of the file to an unsigned 32-bit offset, even where long
-// has only 32 bits.
-bool seek_from_start(std::FILE* file, uint32_t offset);
+struct archive_reader;
+
+// Opens the archive named in drive form ("D:\CG.KWZ"). On systems without drive letters
+// the letter maps to a directory, a disc image or a CD drive. Returns nullptr when it
+// cannot be opened; a line on standard error then says why, where there is more to say
+// than that the drive or the file does not exist.
+archive_reader* open_drive_archive(const std::string& drive_path);
+
+// Opens a file of the local file system as the archive (the fuzz harness and the tests).
+archive_reader* open_archive_file(const char* path);
+
+// Reads up to `length` bytes from `offset` into `destination`, looping on short
+// transfers. Returns the bytes read, fewer than asked only at the end of the archive,
+// or -1 when the system reports a read error; the reason is then in
+// archive_error_reason.
+int64_t read_archive(archive_reader* archive, uint64_t offset, uint8_t* destination, uint32_t length);
+const char* archive_error_reason(const archive_reader* archive);
+
+void close_archive(archive_reader* archive);
+
+// ---- Output files -----------------------------------------------------------------
+
+constexpr int PUBLISHED = 0;
+constexpr int CREATE_FAILED = 1;  // no file could be made under that name
+constexpr int WRITE_FAILED = 2;   // the bytes could not all be written
+
+// Makes `name` a file holding exactly `bytes`, all at once: the bytes go to a file that
+// no name points to, which then takes the name in one step, replacing whatever had it
+// (a file, a link, a FIFO) without opening or following it. On failure nothing is left
+// behind and whatever had the name is as it was. Reserve `name`'s longest length first,
+// so that no call allocates.
+int publish_file(const std::string& name, const uint8_t* bytes, size_t length);
+void reserve_output_names(size_t longest_name);
+
+// An interrupt or a termination request removes the file being written, then ends the
+// process as the system's default handling would. A file-size limit makes writes fail
+// rather than end the process.
+void install_interrupt_cleanup();

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "run/run.h"
+#include "end_process.h"
 
 // exit() writes out what is still buffered in open files, then the system releases them.
 void end_process(int status) { std::exit(status); }

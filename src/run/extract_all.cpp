@@ -4,19 +4,32 @@
 #include "archive/archive.h"
 #include "bitmap/bitmap.h"
 #include "decoder_result.h"
+#include "end_process.h"
 #include "extraction_state.h"
+#include "platform/platform.h"
 #include "run/run.h"
 
+namespace {
+
+// Short reads are not errors: whatever they do not fill keeps its earlier bytes. A read
+// error of the header or the index leaves nothing to go on.
+void read_or_end(uint64_t offset, uint8_t* destination, uint32_t length) {
+    if (read_archive(extraction.archive, offset, destination, length) >= 0) return;
+    std::printf("file read error![%s]\n", extraction.archive_path.c_str());
+    end_process(1);
+}
+
+}  // namespace
+
 bool load_index() {
-    // Short reads are not errors: whatever they do not fill keeps its earlier bytes.
-    std::fread(extraction.record, 1, ARCHIVE_HEADER_LENGTH, extraction.archive);
+    read_or_end(0, extraction.record, ARCHIVE_HEADER_LENGTH);
     if (std::memcmp(extraction.record, "SIFF", 4) != 0) return false;
-    std::fread(extraction.index, 1, INDEX_TABLE_SIZE, extraction.archive);
+    read_or_end(ARCHIVE_HEADER_LENGTH, extraction.index, INDEX_TABLE_SIZE);
     return true;
 }
 
 void extract_entry(const char* prefix, int n) {
-    read_entry(n, 0);
+    if (!read_entry(n, 0)) return report_not_written(prefix, n, SKIP_READ_ERROR);
     int result = decode_standard_record();
     if (result == DIRECT_COLOUR)
         write_direct_bitmap(prefix, n);
@@ -25,7 +38,7 @@ void extract_entry(const char* prefix, int n) {
     else if (result == NOT_STANDARD_RECORD)
         dispatch_special_entry(prefix, n);
     else
-        report_skipped(prefix, n, result);
+        report_not_written(prefix, n, result);
 }
 
 int extract_all(const char* prefix) {

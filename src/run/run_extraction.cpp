@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
-#include "extraction_state.h"
 #include "bitmap/bitmap.h"
+#include "end_process.h"
+#include "extraction_state.h"
 #include "platform/platform.h"
 #include "run/run.h"
 
@@ -11,6 +13,11 @@ namespace {
 // "Not enough memory." in Shift-JIS (code page 932).
 const char OUT_OF_MEMORY_MESSAGE[] =
     "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n";
+
+[[noreturn]] void out_of_memory() {
+    std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
+    end_process(1);
+}
 
 }  // namespace
 
@@ -38,29 +45,35 @@ void run_extraction(int argc, char** argv) {
         std::fputs("tivoka <CD-DRIVE>\n", stdout);
         end_process(1);
     }
+    // The names and paths the tool builds before the pass may find no memory either;
+    // that ends the run as a failed buffer does.
+    std::set_new_handler(out_of_memory);
+    install_interrupt_cleanup();
 
-    // Without the executable's path, files go to the current directory, as they do
-    // for a path with no directory part.
+    // Without the executable's path, or where paths have no drive letters, files go to
+    // the current directory, as they do for a path with no directory part.
     std::string executable;
-    set_output_directory(executable_path(executable) ? output_directory_of(executable) : "");
+    set_output_directory(drive_form_executable_path(executable) ? output_directory_of(executable) : "");
 
-    if (!allocate_buffers()) {
-        std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
-        end_process(1);
-    }
+    if (!allocate_buffers()) out_of_memory();
 
     // Only the first character of the argument names the drive.
-    std::string archive_path;
-    if (argv[1][0] != '\0') archive_path = std::string(1, argv[1][0]) + ":\\CG.KWZ";
-    extraction.archive = open_drive_file(archive_path);
+    if (argv[1][0] != '\0') extraction.archive_path = std::string(1, argv[1][0]) + ":\\CG.KWZ";
+    extraction.archive = open_drive_archive(extraction.archive_path);
     if (!extraction.archive) {
-        std::printf("file open error![%s]\n", archive_path.c_str());
+        std::printf("file open error![%s]\n", extraction.archive_path.c_str());
         end_process(1);
     }
 
-    if (extract_all("CGKWZ") == 0) std::fputs("\ncompleted!\n", stdout);
+    int status = 0;
+    if (extract_all("CGKWZ") == 0) {
+        std::fputs("\ncompleted!\n", stdout);
+        if (extraction.entry_failed) status = 1;
+    }
+    // Lines that never reached standard output make the run a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
 
-    std::fclose(extraction.archive);
+    close_archive(extraction.archive);
     release_buffers();
-    end_process(0);
+    end_process(status);
 }

@@ -1,7 +1,7 @@
 // Output directory, file names and colour conversion.
 #include <gtest/gtest.h>
 
-#include "bitmap/bitmap.h"
+#include "bitmap/bitmap_file.h"
 #include "colour_word.h"
 #include "extraction_state.h"
 #include "run/run.h"

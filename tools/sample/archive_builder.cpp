@@ -39,11 +39,15 @@ bytes archive::too_large_for_anything() {
     return {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 }
 
-void archive::share_record_of(int n) {
+index_entry archive::location_of(int n) const {
     uint32_t offset = 112 + ENTRIES * 8;
     for (int m = 0; m < n; ++m) offset += uint32_t(records[m].size());
+    return {offset, uint32_t(records[n].size())};
+}
+
+void archive::share_record_of(int n) {
     for (int m = 0; m < ENTRIES; ++m)
-        if (m != n && records[m].empty() && !forced.count(m)) forced[m] = {offset, uint32_t(records[n].size())};
+        if (m != n && records[m].empty() && !forced.count(m)) forced[m] = location_of(n);
 }
 
 bytes archive::build() const {

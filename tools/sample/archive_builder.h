@@ -44,6 +44,8 @@ struct archive {
     static bytes too_large_for_anything();
     bytes build() const;                // header, index table, then the records in order
 
+    // Where entry n's record lies in the built archive.
+    index_entry location_of(int n) const;
     // Points every entry whose record is empty at entry n's record, as it lies in the
     // built archive: a whole archive of small size whose entries still all hold data.
     void share_record_of(int n);

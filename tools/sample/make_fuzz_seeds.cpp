@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "overlay_records.h"
 #include "pictures.h"
 
 using namespace sample;
@@ -69,15 +70,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const int overlay_of_1183 = 934, overlay_of_1437 = 1092, overlay_of_1210 = 959;
     for (const seed& s : seeds()) {
         // The other entries share one record that gives no file, so each run is quick.
         archive a;
         for (auto& record : a.records) record.clear();
         a.records[s.n == 1 ? 2 : 1] = archive::too_large_for_anything();
         a.records[s.n] = s.record;
-        int overlay = s.n == 1183 ? overlay_of_1183 : s.n == 1437 ? overlay_of_1437 : overlay_of_1210;
-        if (!s.overlay.empty()) a.records[overlay] = s.overlay;
+        if (!s.overlay.empty()) a.records[PORTRAIT_OVERLAYS[size_t(s.n - FIRST_PORTRAIT)]] = s.overlay;
         a.share_record_of(s.n == 1 ? 2 : 1);
         bytes one;
         put_be16(one, uint32_t(s.n));

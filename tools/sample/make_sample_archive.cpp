@@ -8,8 +8,8 @@
 #include <cstring>
 #include <set>
 
-#include "archive/archive.h"
 #include "archive_builder.h"
+#include "overlay_records.h"
 #include "pictures.h"
 
 using namespace sample;
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     }
     const bool full = argc > 2;
     archive a;
-    std::set<int> overlays(std::begin(OVERLAY_TABLE), std::end(OVERLAY_TABLE));
+    const std::vector<int> listed = overlay_records();
+    const std::set<int> overlays(listed.begin(), listed.end());
 
     for (int n = 0; n < ENTRIES; ++n) {
         bytes& record = a.records[n];
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         else if (n >= 919 && n <= 926) record = sheet(n, 512, 3);
         else if (n >= 927 && n <= 933) record = sheet(n, 144, 3);
         else if (overlays.count(n)) record = overlay(2);
-        else if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) record = full ? portrait(n, 200, 240) : portrait(n, 72, 80);
+        else if (n >= FIRST_PORTRAIT && n < FIRST_PORTRAIT + PORTRAITS) record = full ? portrait(n, 200, 240) : portrait(n, 72, 80);
         else if (full && n % 4 == 1) record = direct(n, 320, 240);
         else if (full && n % 11 == 0) record = four_bit(n, 320, 240);
         else if (full) record = eight_bit(n, 400, 400);

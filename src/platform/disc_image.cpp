@@ -1,0 +1,238 @@
+// The archive inside a disc image or on a CD drive, read through libcdio and
+// libiso9660.
+//
+// The medium is opened by what it holds, not by its name:
+//   1. libiso9660 reads ISO 9660 images of 2,048-byte sectors, raw images of 2,352-byte
+//      sectors (a .bin on its own, MODE1 or MODE2) and CD drives, finding the sector
+//      layout by looking for the volume descriptor;
+//   2. a CUE sheet is read for the first file it names, the image holding its first
+//      track, which then goes through 1 (libcdio's own CUE reader takes the image's
+//      name from the sheet's name rather than from the sheet);
+//   3. libcdio's drivers take what else they know (NRG, cdrdao TOC).
+//
+// The root directory is read from the primary volume descriptor and its records are
+// parsed here, so the match sees the ISO 9660 names themselves, never Joliet or Rock
+// Ridge names. Directory record (ECMA-119 9.1), the fields read:
+//   byte  0      record length (0: the rest of the sector is padding)
+//   bytes 2-5    first sector of the file's extent, little-endian
+//   bytes 10-13  file size in bytes, little-endian
+//   byte  25     flags: bit 1 directory, bit 2 associated file
+//   byte  32     length of the name
+//   bytes 33 ..  name, "CG.KWZ;1"; the version suffix plays no part
+#include <cdio/cdio.h>
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/archive_reader.h"
+#include "platform/name_match.h"
+#include "platform/platform.h"
+
+struct disc_archive {
+    iso9660_t* iso = nullptr;  // media libiso9660 reads by itself
+    CdIo_t* cdio = nullptr;    // media a libcdio driver reads
+    uint32_t first_sector = 0;
+    uint32_t size = 0;
+};
+
+namespace {
+
+constexpr uint32_t SECTOR = ISO_BLOCKSIZE;
+constexpr uint32_t CHUNK_SECTORS = 32;
+constexpr uint16_t LAYOUT_SEARCH = 64;  // how far libiso9660 looks for the descriptor
+// Sector numbers are signed 32-bit in libcdio; the root directory is read up to this
+// many sectors (a root of thousands of files fits in a few dozen).
+constexpr uint32_t LAST_SECTOR = 0x7FFFFFFF;
+constexpr uint32_t ROOT_SECTORS_READ = 1024;
+
+disc_archive the_disc;
+uint8_t chunk[CHUNK_SECTORS * SECTOR];
+
+uint32_t u32le(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// libcdio's warnings would go to standard error; the tool says what went wrong itself.
+void ignore_library_message(cdio_log_level_t, const char*) {}
+
+bool read_sectors(const disc_archive& disc, uint32_t first, uint32_t count, uint8_t* destination) {
+    if (first > LAST_SECTOR || count > LAST_SECTOR - first) return false;
+    if (disc.iso)
+        return iso9660_iso_seek_read(disc.iso, destination, lsn_t(first), long(count)) == long(count) * long(SECTOR);
+    return cdio_read_data_sectors(disc.cdio, destination, lsn_t(first), SECTOR, count) == DRIVER_OP_SUCCESS;
+}
+
+void close_disc(disc_archive& disc) {
+    if (disc.iso) iso9660_close(disc.iso);
+    if (disc.cdio) cdio_destroy(disc.cdio);
+    disc = disc_archive();
+}
+
+bool starts_with_ignoring_case(const char* text, const char* word) {
+    for (; *word; ++text, ++word)
+        if (ascii_upper(*text) != *word) return false;
+    return true;
+}
+
+// The image that a CUE sheet's first FILE line names, relative to the sheet's
+// directory; empty when `path` is not a CUE sheet. A sheet is known by a FILE line
+// that ends in one of the sheet's file types, and a TRACK line.
+std::string image_named_by_sheet(const std::string& path) {
+    char text[8192];
+    size_t length = 0;
+    if (std::FILE* sheet = std::fopen(path.c_str(), "rb")) {
+        length = std::fread(text, 1, sizeof text - 1, sheet);
+        std::fclose(sheet);
+    }
+    text[length] = '\0';
+    if (std::memchr(text, '\0', length)) return "";  // not text
+    std::string image;
+    bool track = false;
+    for (char* line = text; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
+        while (*line == ' ' || *line == '\t') ++line;
+        if (starts_with_ignoring_case(line, "TRACK ")) track = true;
+        if (!image.empty() || !starts_with_ignoring_case(line, "FILE ")) continue;
+        const char* name = line + 5;
+        while (*name == ' ') ++name;
+        const char* end;
+        if (*name == '"') {
+            end = std::strchr(++name, '"');
+            if (!end) continue;
+        } else {
+            end = name + std::strcspn(name, " \t\r\n");
+        }
+        const char* type = *end == '"' ? end + 1 : end;
+        while (*type == ' ' || *type == '\t') ++type;
+        if (!starts_with_ignoring_case(type, "BINARY") && !starts_with_ignoring_case(type, "MOTOROLA") &&
+            !starts_with_ignoring_case(type, "WAVE") && !starts_with_ignoring_case(type, "AIFF") &&
+            !starts_with_ignoring_case(type, "MP3"))
+            continue;
+        image.assign(name, end);
+    }
+    if (!track || image.empty()) return "";
+    if (image[0] == '/') return image;
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
+}
+
+// Opens the medium; false, with `reason` set, when nothing can read it.
+bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
+    disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
+    if (disc.iso) return true;
+    std::string image = image_named_by_sheet(path);
+    if (!image.empty()) {
+        std::FILE* probe = std::fopen(image.c_str(), "rb");
+        if (!probe) {
+            reason = image + ": " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(probe);
+        disc.iso = iso9660_open_fuzzy_ext(image.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
+        if (disc.iso) return true;
+        reason = "no ISO 9660 file system";
+        return false;
+    }
+    disc.cdio = cdio_open(path.c_str(), DRIVER_UNKNOWN);
+    if (disc.cdio) return true;
+    reason = "no ISO 9660 file system";
+    return false;
+}
+
+// Finds `name` among the root directory's regular files: the exact name, else the
+// one that matches ignoring case. False, with `reason` set, when there is none.
+bool find_in_root(const std::string& image, disc_archive& disc, const std::string& name, std::string& reason) {
+    uint8_t* sector = chunk;
+    if (!read_sectors(disc, ISO_PVD_SECTOR, 1, sector) || sector[0] != 1 || std::memcmp(sector + 1, "CD001", 5) != 0) {
+        reason = "no ISO 9660 file system";
+        return false;
+    }
+    const uint8_t* root = sector + 156;  // the root directory's record in the descriptor
+    const uint32_t root_first = u32le(root + 2);
+    const uint32_t root_sectors = std::min((u32le(root + 10) + SECTOR - 1) / SECTOR, ROOT_SECTORS_READ);
+
+    name_match other_case(name);
+    struct found_file {
+        uint32_t first, size;
+    };
+    found_file exact = {0, 0}, by_case = {0, 0};
+    bool have_exact = false;
+    std::string best_other;
+    for (uint32_t s = 0; s < root_sectors && !have_exact; ++s) {
+        if (!read_sectors(disc, root_first + s, 1, sector)) break;
+        for (uint32_t at = 0; at + 33 <= SECTOR && sector[at] != 0;) {
+            const uint8_t* record = sector + at;
+            const uint32_t record_length = record[0], name_length = record[32];
+            if (record_length < 34 || at + record_length > SECTOR || 33 + name_length > record_length) break;
+            at += record_length;
+            if (record[25] & 0x06) continue;  // directories and associated files
+            std::string candidate(reinterpret_cast<const char*>(record + 33), name_length);
+            candidate = candidate.substr(0, candidate.find(';'));
+            found_file file = {u32le(record + 2), u32le(record + 10)};
+            if (candidate == name) {
+                exact = file;
+                have_exact = true;
+                break;
+            }
+            if (!other_case.matches(candidate)) continue;
+            other_case.take(candidate);
+            if (other_case.found() == candidate) by_case = file;
+        }
+    }
+    if (!have_exact && other_case.found().empty()) {
+        reason = "no " + name + " in the root directory";
+        return false;
+    }
+    if (!have_exact) other_case.report(image);
+    const found_file& file = have_exact ? exact : by_case;
+    disc.first_sector = file.first;
+    disc.size = file.size;
+    return true;
+}
+
+}  // namespace
+
+archive_reader* open_disc_archive(const std::string& image, const std::string& name) {
+    cdio_log_set_handler(ignore_library_message);
+    close_disc(the_disc);
+    std::string reason;
+    if (!open_medium(image, the_disc, reason) || !find_in_root(image, the_disc, name, reason)) {
+        std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
+        close_disc(the_disc);
+        return nullptr;
+    }
+    static archive_reader reader;
+    reader = archive_reader();
+    reader.disc = &the_disc;
+    return &reader;
+}
+
+// The file's bytes: offset k of the file lies in its extent's sector k / 2048. Reads
+// end at the file's size, as reads of a file end at its end.
+int64_t read_disc_archive(archive_reader* archive, uint64_t offset, uint8_t* destination, uint32_t length) {
+    const disc_archive& disc = *archive->disc;
+    if (offset >= disc.size) return 0;
+    length = uint32_t(std::min<uint64_t>(length, disc.size - offset));
+    uint32_t done = 0;
+    while (done < length) {
+        const uint64_t at = offset + done;
+        const uint32_t within = uint32_t(at % SECTOR);
+        const uint32_t wanted = std::min<uint32_t>(length - done, CHUNK_SECTORS * SECTOR - within);
+        const uint32_t sectors = (within + wanted + SECTOR - 1) / SECTOR;
+        const uint64_t first = disc.first_sector + at / SECTOR;
+        if (first > LAST_SECTOR || !read_sectors(disc, uint32_t(first), sectors, chunk)) {
+            set_read_error(archive, "sector %llu of the disc cannot be read", static_cast<unsigned long long>(first));
+            return -1;
+        }
+        std::memcpy(destination + done, chunk + within, wanted);
+        done += wanted;
+    }
+    return done;
+}
+
+void close_disc_archive(archive_reader* archive) {
+    close_disc(*archive->disc);
+    archive->disc = nullptr;
+}
