@@ -30,10 +30,11 @@ TEST(CommandLine, NoArgumentPrintsUsage) {
     EXPECT_TRUE(t.output_files().empty());
 }
 
-// With too little address space the buffers cannot be had. Where exactly the limit
-// lies depends on the system's libraries, so the test looks for it: the smallest limit
-// at which the tool starts at all must give the memory message.
-TEST(CommandLine, NoMemoryForTheBuffers) {
+// With too little address space the tool cannot have its buffers, or the names it
+// builds before the pass. Where the limits lie depends on the system's libraries, so
+// the test walks up from a limit too small to start the program to one at which it runs,
+// in steps of a page: at every limit in between the run ends with the memory message.
+TEST(CommandLine, NoMemoryAtAnyLimitBeforeThePass) {
 #ifdef TIVOKA_SANITIZED
     GTEST_SKIP() << "a sanitized build reserves far more address space than the buffers";
 #endif
@@ -42,17 +43,36 @@ TEST(CommandLine, NoMemoryForTheBuffers) {
         "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n";
     tool_run t;
     t.put_archive(one_image_archive());
-    bool seen = false;
-    for (size_t limit = 1 << 20; limit <= (64u << 20) && !seen; limit += 128 << 10) {
+    // The dynamic loader could not map the libraries or set up the first thread (it
+    // says so and ends with 127): the program did not start.
+    auto cannot_start = [](const run_result& r) { return r.status == 127 && r.out.empty() && !r.err.empty(); };
+    // Coarse steps up to where the program starts at all (below the loader's own
+    // failures, the system cannot even begin it), then page by page.
+    size_t limit = 1 << 20;
+    bool loader_failed = false;
+    for (; limit < (256u << 20); limit += 256 << 10) {
+        t.limit_address_space(limit);
+        bool failed = cannot_start(t.run({"D"}));
+        if (loader_failed && !failed) break;
+        loader_failed = loader_failed || failed;
+    }
+    limit -= 256 << 10;
+    int memory_messages = 0;
+    for (;; limit += 4096) {
+        ASSERT_LT(limit, size_t(256) << 20);
         t.limit_address_space(limit);
         run_result r = t.run({"D"});
-        if (r.out.empty()) continue;  // the program could not even start
+        if (cannot_start(r)) continue;
+        if (r.status == 0) {
+            EXPECT_EQ(r.out, full_countdown()) << "at " << limit << " bytes";
+            break;
+        }
         EXPECT_EQ(r.out, message) << "at " << limit << " bytes";
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 1) << "at " << limit << " bytes";
         EXPECT_TRUE(t.output_files().empty());
-        seen = true;
+        ++memory_messages;
     }
-    EXPECT_TRUE(seen);
+    EXPECT_GT(memory_messages, 0);
 }
 
 TEST(CommandLine, OpenFailures) {
@@ -187,20 +207,27 @@ TEST(DriveLookup, WinePrefixDriveLinkWhenNoVariable) {
     EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
 }
 
-// The output directory is the executable's path up to its last ':' or '\'. A Linux
-// path has neither, so files go to the current directory; a directory whose name
-// holds a backslash shows the rule at work.
-TEST(OutputDirectory, CutAfterTheLastBackslash) {
+// Linux paths have no drive letters: ':' and '\' in the executable's directory are
+// ordinary name characters, and the files go to the current directory.
+TEST(OutputDirectory, ColonAndBackslashAreOrdinaryOnLinux) {
     if (under_wine()) GTEST_SKIP() << "Windows paths are checked by every other test";
-    tool_run t;
-    t.put_archive(one_image_archive());
-    std::string odd = t.root() + "/bin\\x64";
-    fs::create_directories(odd);
-    fs::copy_file(tool_executable(), odd + "/tivoka");
-    run_result r = t.run_as(odd + "/tivoka", {"D"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(fs::exists(t.root() + "/bin\\CGKWZ000.BMP"));
-    EXPECT_TRUE(t.output_files().empty());
+    for (const std::string odd : {"a:b", "bin\\x64", "c:\\"}) {
+        SCOPED_TRACE(odd);
+        tool_run t;
+        t.put_archive(one_image_archive());
+        const std::string dir = t.root() + "/" + odd;
+        fs::create_directories(dir);
+        fs::copy_file(tool_executable(), dir + "/tivoka");
+        run_result r = t.run_as(dir + "/tivoka", {"D"});
+        EXPECT_EQ(r.out, full_countdown());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(fs::exists(t.output_dir() + "/CGKWZ000.BMP"));
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(t.root()))
+            if (entry.path().filename().string().find("CGKWZ") != std::string::npos)
+                beside.push_back(entry.path().filename().string());
+        EXPECT_TRUE(beside.empty()) << beside.front();
+    }
 }
 
 // An executable path longer than MAX_PATH (260): the system's answer must not be cut.

@@ -46,22 +46,6 @@ TEST(OutputFailures, CreationFailsWhereADirectoryHasTheName) {
     }
 }
 
-// A link to /dev/full stands in for a full disk: the file is removed, not left short.
-TEST(OutputFailures, FullDiskRemovesTheFileAndFails) {
-    if (under_wine()) GTEST_SKIP() << "Wine replaces the link with a new file instead of writing through it";
-    for (const auto& record : {INDEXED, DIRECT}) {
-        tool_run t;
-        t.put_archive(archive_with(record, 48));
-        fs::create_symlink("/dev/full", t.output_dir() + "/CGKWZ030.BMP");
-        run_result r = t.run({"D"});
-        std::string countdown;
-        for (int n = 0; n <= 48; ++n) countdown += std::to_string(1550 - n) + "\r";
-        EXPECT_EQ(r.out, console(countdown + "file write error![" + printed_name(t, "CGKWZ030.BMP") + "]\n"));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(t.output_files().empty());
-    }
-}
-
 // Root may write anywhere, so the tool runs as an unprivileged user here.
 TEST(OutputFailures, OutputDirectoryNotWritable) {
     if (under_wine()) GTEST_SKIP() << "the Wine prefix belongs to the user running the tests";

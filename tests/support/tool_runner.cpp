@@ -3,11 +3,15 @@
 #include "bitmap_check.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +98,13 @@ void tool_run::map_drive(char letter, const std::string& directory) {
 
 void tool_run::set_env(const std::string& name, const std::string& value) { env_[name] = value; }
 
+void tool_run::preload(const std::string& library) {
+    env_["LD_PRELOAD"] = library;
+    // A sanitized build wants its runtime first; the preloaded library only wraps calls.
+    std::string asan = env_or("ASAN_OPTIONS", "");
+    env_["ASAN_OPTIONS"] = (asan.empty() ? "" : asan + ":") + "verify_asan_link_order=0";
+}
+
 run_result tool_run::run(const std::vector<std::string>& args) {
     std::string exe = tool_executable();
     if (under_wine()) {
@@ -135,7 +146,18 @@ run_result tool_run::spawn(std::vector<std::string> command, const std::string& 
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = -1;
+        if (stdout_path_.empty()) {
+            out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        } else if (stdout_path_ == CLOSED_PIPE) {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                close(ends[0]);
+                out = ends[1];
+            }
+        } else {
+            out = open(stdout_path_.c_str(), O_WRONLY);
+        }
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(127);
@@ -147,6 +169,15 @@ run_result tool_run::spawn(std::vector<std::string> command, const std::string& 
             struct rlimit limit = {address_space_limit_, address_space_limit_};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
+        if (file_size_limit_ != 0) {
+            struct rlimit limit = {file_size_limit_, file_size_limit_};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        umask(022);
+        // The test's own signal settings are not the tool's.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         for (auto& word : command) argv.push_back(word.data());
@@ -155,7 +186,15 @@ run_result tool_run::spawn(std::vector<std::string> command, const std::string& 
         _exit(127);
     }
     int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    pid_t ended = 0;
+    if (signal_ != 0) {
+        // The signal goes to the tool only while it runs.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(signal_delay_us_);
+        while ((ended = waitpid(child, &wait_status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (ended == 0) kill(child, signal_);
+    }
+    if (ended == 0) waitpid(child, &wait_status, 0);
     run_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = slurp(out_path);

@@ -21,7 +21,7 @@ bool under_wine();
 std::string tool_executable();
 
 struct run_result {
-    int status = -1;
+    int status = -1;  // the exit status, or 128 + the signal that ended the process
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error
 };
@@ -42,8 +42,23 @@ public:
     void map_drive(char letter, const std::string& directory);
     // Limits the tool's address space (0: no limit), so that its allocations can fail.
     void limit_address_space(size_t bytes) { address_space_limit_ = bytes; }
+    // Limits the size of the files the tool may write (0: no limit).
+    void limit_file_size(size_t bytes) { file_size_limit_ = bytes; }
     // Sets an environment variable for the tool's process.
     void set_env(const std::string& name, const std::string& value);
+    // Loads a library into the tool's process before its own (LD_PRELOAD).
+    void preload(const std::string& library);
+    // Sends the tool's standard output to `path` (a device such as /dev/full) instead of
+    // capturing it.
+    // CLOSED_PIPE: a pipe whose reading end is closed.
+    void send_stdout_to(const std::string& path) { stdout_path_ = path; }
+    static constexpr const char* CLOSED_PIPE = "closed pipe";
+    // Sends `signal_number` to the tool `delay_us` microseconds after it starts, if it
+    // still runs then.
+    void signal_after(int signal_number, long delay_us) {
+        signal_ = signal_number;
+        signal_delay_us_ = delay_us;
+    }
 
     run_result run(const std::vector<std::string>& args);
     // Runs the native build with `directory` as its current (and so output) directory.
@@ -70,7 +85,10 @@ private:
     std::string root_, output_dir_, work_dir_;
     std::map<std::string, std::string> env_;
     std::vector<char> mapped_;
-    size_t address_space_limit_ = 0;
+    size_t address_space_limit_ = 0, file_size_limit_ = 0;
+    std::string stdout_path_;
+    int signal_ = 0;
+    long signal_delay_us_ = 0;
 };
 
 // The console text as the platform writes it: CR LF for LF under Windows.

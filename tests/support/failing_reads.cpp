@@ -1,0 +1,50 @@
+// Preloaded into the tool (LD_PRELOAD) to make its archive unreadable in one place, as
+// a scratch on a disc would: every read of a file named CG.KWZ whose byte range covers
+// the offset in $TIVOKA_FAIL_READ_AT fails with EIO. Other files read as usual.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool reads_the_scratch(int fd, size_t count, off_t offset) {
+    const char* at = std::getenv("TIVOKA_FAIL_READ_AT");
+    if (!at || count == 0) return false;
+    const long long scratch = std::atoll(at);
+    if (scratch < offset || scratch >= offset + static_cast<long long>(count)) return false;
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 7) return false;
+    path[length] = '\0';
+    return std::strcmp(path + length - 7, "/CG.KWZ") == 0;
+}
+
+template <typename Read>
+Read next(const char* name) {
+    return reinterpret_cast<Read>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (reads_the_scratch(fd, count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    if (reads_the_scratch(fd, count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
+}
