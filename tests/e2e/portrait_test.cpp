@@ -6,6 +6,7 @@
 #include "bitmap_check.h"
 #include "fixtures.h"
 #include "composite_model.h"
+#include "overlay_records.h"
 #include "tool_runner.h"
 
 using namespace e2e;
@@ -81,6 +82,9 @@ TEST(Portraits, CompositesWithSharedOverlaysAndShifts) {
         {1187, 30, 30, {2, 1, 6, 5}, {8, 0, 6, 5}, 0xFD, 1, skewed_palette(256, 7)},
         // Wide enough for a part placed below the canvas to land past the buffer's end.
         {1210, 2000, 80, {3, 255, 200, 10}, {40, 20, 5, 5}, 0x00, 1, skewed_palette(256, 8)},
+        // Part 1 lands on the pixel buffer's last byte (255 x 1204 + 179 = 307,199) and
+        // the first past it, which must stay untouched (a sanitized build sees it).
+        {1211, 1204, 1, {179, 255, 2, 1}, {0, 0, 0, 0}, 0x00, 1, skewed_palette(256, 10)},
         // The last eleven portraits all use overlay record 1092.
         {1437, 90, 70, {30, 40, 25, 12}, {31, 50, 25, 9}, 0xF0, 4, skewed_palette(256, 9)},
     };
@@ -120,6 +124,7 @@ int overlay_of(int n) {
     case 1186: return 1054;
     case 1187: return 1061;
     case 1210: return 959;
+    case 1211: return 962;
     case 1437: return 1092;
     }
     return -1;
@@ -167,6 +172,60 @@ TEST(Portraits, OverlayLargerThanTheRoomBehindTheHeader) {
     palette_table table;
     table.load(c.palette);
     EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(1183)), 256, composite(c, table.words)));
+}
+
+// Each portrait draws the frames of the overlay record the format's table names for
+// it: every overlay record holds frames of its own colour, and every portrait is
+// checked, so a portrait reading any other record shows.
+TEST(Portraits, EveryPortraitDrawsItsOwnOverlayRecord) {
+    const std::vector<int> overlays = sample::overlay_records();
+    const words palette = skewed_palette(256, 11);
+    const sample::part part1{1, 1, 2, 2}, part2{3, 2, 2, 1};
+    sample::archive a;
+    std::map<int, uint8_t> colour_of_record;
+    for (size_t i = 0; i < overlays.size(); ++i) {
+        uint8_t colour = uint8_t(1 + i);
+        colour_of_record[overlays[i]] = colour;
+        a.records[overlays[i]] = sample::overlay_record(1, bytes(4, colour), bytes(2, uint8_t(colour + 100)));
+    }
+    for (int k = 0; k < sample::PORTRAITS; ++k) {
+        int n = sample::FIRST_PORTRAIT + k;
+        a.records[n] = sample::portrait_record(6, 4, part1, part2, 0, palette, base_picture(6, 4, unsigned(n)));
+    }
+    tool_run t;
+    t.put_archive(a.build());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(tool_messages(r.err), "");
+    for (int k = 0; k < sample::PORTRAITS; ++k) {
+        int n = sample::FIRST_PORTRAIT + k;
+        SCOPED_TRACE(n);
+        uint8_t colour = colour_of_record.at(sample::PORTRAIT_OVERLAYS[size_t(k)]);
+        bytes canvas = base_picture(6, 4, unsigned(n));
+        draw_frame(canvas, 6, bytes(4, colour), part1.x, part1.y, part1.w, part1.h);
+        draw_frame(canvas, 6, bytes(2, uint8_t(colour + 100)), part2.x, part2.y, part2.w, part2.h);
+        EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256, indexed_picture(6, 4, palette, canvas)));
+    }
+}
+
+// A part of no pixels reads nothing, so it never refuses the portrait, however far
+// behind part 1's frames it would start.
+TEST(Portraits, EmptyPartTwoFarBehindTheFramesIsNoObstacle) {
+    const words palette = skewed_palette(256, 12);
+    // Part 1 lies far outside the 4 x 4 canvas, so the picture is the base alone.
+    const sample::part far{255, 255, 255, 255};
+    sample::archive a;
+    a.records[1205] = sample::portrait_record(4, 4, far, {1, 1, 0, 7}, 0, palette, base_picture(4, 4, 1));
+    a.records[1206] = sample::portrait_record(4, 4, far, {1, 1, 7, 0}, 0, palette, base_picture(4, 4, 2));
+    for (int n : {1205, 1206})
+        a.records[sample::PORTRAIT_OVERLAYS[size_t(n - sample::FIRST_PORTRAIT)]] = sample::overlay_record(255, {}, {});
+    tool_run t;
+    t.put_archive(a.build());
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(tool_messages(r.err), "");
+    EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(1205)), 256, indexed_picture(4, 4, palette, base_picture(4, 4, 1))));
+    EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(1206)), 256, indexed_picture(4, 4, palette, base_picture(4, 4, 2))));
 }
 
 }  // namespace

@@ -43,6 +43,16 @@ TEST_F(Blit, OutsideThePixelBufferIsSkippedPixelByPixel) {
     EXPECT_TRUE(guards_intact());
 }
 
+// The last byte of the pixel buffer is drawn; the first byte past it is not.
+TEST_F(Blit, TheBuffersLastByteAndTheFirstPastIt) {
+    extraction.width = 1000;
+    const uint8_t frame[] = {5, 6, 7};
+    blit_transparent(frame, 198, 307, 3, 1);  // 307,198 to 307,200
+    EXPECT_EQ(extraction.pixels[PIXEL_BUFFER_SIZE - 2], 5);
+    EXPECT_EQ(extraction.pixels[PIXEL_BUFFER_SIZE - 1], 6);
+    EXPECT_TRUE(guards_intact());
+}
+
 TEST_F(Blit, ZeroIsTransparentAndTheStrideIsTheCanvasWidth) {
     extraction.width = 5;
     std::fill(extraction.pixels, extraction.pixels + 25, 1);
