@@ -2,7 +2,7 @@
 // sizes and offsets far past the end, dimensions of 65,535. The tool's own code runs
 // in this process through the fuzz harness. Every run must end without a fatal error,
 // and every file it writes must be a BMP named as the tool names them, no larger than
-// its header says, that an independent reader decodes.
+// its header says, that two independent readers decode alike.
 #include <cctype>
 #include <filesystem>
 #include <unordered_set>
@@ -57,9 +57,11 @@ protected:
             ::testing::AssertionResult decoded = ::testing::AssertionSuccess();
             {
                 ::testing::ScopedTrace trace(__FILE__, __LINE__, file_name);
-                e2e::picture p = e2e::decode_bmp(file);
+                e2e::picture p = e2e::decode_bmp(file), strict = e2e::decode_bmp_strictly(file);
                 if (uint32_t(p.width) != width || uint32_t(p.height) != height)
                     decoded = ::testing::AssertionFailure() << file_name << " decodes as " << p.width << "x" << p.height;
+                else if (!e2e::same_picture(strict, p))
+                    decoded = ::testing::AssertionFailure() << file_name << ": the two readers disagree";
             }
             if (!decoded) return decoded;
         }

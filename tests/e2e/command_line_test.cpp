@@ -193,18 +193,23 @@ TEST(DriveLookup, SeveralOtherCasesTakeTheFirstAndWarn) {
     EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
 }
 
+// The Wine prefix's drive link counts when the variable is unset, or set but empty.
 TEST(DriveLookup, WinePrefixDriveLinkWhenNoVariable) {
     if (under_wine()) GTEST_SKIP() << "Linux lookup only";
-    tool_run t;
-    std::string disc = t.put_archive(one_image_archive());
-    t.map_drive('D', "");
-    std::string prefix = t.root() + "/prefix";
-    fs::create_directories(prefix + "/dosdevices");
-    fs::create_directory_symlink(disc, prefix + "/dosdevices/d:");
-    t.set_env("WINEPREFIX", prefix);
-    run_result r = t.run({"d"});
-    EXPECT_EQ(r.out, full_countdown());
-    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+    for (bool empty_variable : {false, true}) {
+        SCOPED_TRACE(empty_variable ? "TIVOKA_DRIVE_D=" : "no TIVOKA_DRIVE_D");
+        tool_run t;
+        std::string disc = t.put_archive(one_image_archive());
+        t.map_drive('D', "");
+        if (empty_variable) t.set_env("TIVOKA_DRIVE_D", "");
+        std::string prefix = t.root() + "/prefix";
+        fs::create_directories(prefix + "/dosdevices");
+        fs::create_directory_symlink(disc, prefix + "/dosdevices/d:");
+        t.set_env("WINEPREFIX", prefix);
+        run_result r = t.run({"d"});
+        EXPECT_EQ(r.out, full_countdown());
+        EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+    }
 }
 
 // Linux paths have no drive letters: ':' and '\' in the executable's directory are

@@ -72,7 +72,7 @@ TEST(Publishing, WhatStandsUnderTheNameIsReplacedNeverFollowed) {
         EXPECT_EQ(r.out, full_countdown());
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(is_regular_file(name));
-        EXPECT_EQ(t.output("CGKWZ000.BMP"), expected);
+        EXPECT_TRUE(same_file(t.output("CGKWZ000.BMP"), expected));
         struct stat info;
         ASSERT_EQ(stat(name.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0644u) << "the mode a created file gets under umask 022";
@@ -171,7 +171,7 @@ TEST(Publishing, StoppedRunsLeaveOnlyCompleteFiles) {
                 ASSERT_TRUE(complete.count(name)) << name;
                 bytes file = t.output(name);
                 if (replacing && file == OLD_BYTES) continue;
-                EXPECT_TRUE(file == complete[name]) << name << " is not the complete file";
+                EXPECT_TRUE(same_file(file, complete[name])) << name << " is not the complete file";
             }
         }
 }

@@ -116,7 +116,7 @@ TEST(ReadErrors, UnreadableEntryGivesNoFileAndFailsTheRun) {
             unsigned n = 0;
             ASSERT_TRUE(out.files.count(name)) << name;
             if (std::sscanf(name.c_str(), "CGKWZ%3X.BMP", &n) == 1 && !is_special_entry(int(n))) {
-                EXPECT_TRUE(out.files[name] == content) << name;
+                EXPECT_TRUE(same_file(out.files[name], content)) << name;
             }
         }
     }

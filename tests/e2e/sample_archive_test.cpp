@@ -49,6 +49,6 @@ TEST(SampleArchive, EveryKindOfPictureIsWritten) {
         std::filesystem::create_directories(native);
         ASSERT_EQ(t.run_native_in(native, {"S"}).status, 0);
         for (int n : expected)
-            EXPECT_EQ(t.output(bmp_name(n)), read_file(native + "/" + bmp_name(n))) << bmp_name(n);
+            EXPECT_TRUE(same_file(t.output(bmp_name(n)), read_file(native + "/" + bmp_name(n)))) << bmp_name(n);
     }
 }

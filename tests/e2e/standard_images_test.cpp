@@ -48,7 +48,7 @@ TEST(PinnedBitmaps, DirectColourThreeByTwo) {
         0xF8, 0xF8, 0xF8, 0, 0, 0xF8, 0xF8, 0, 0, 0, 0, 0,     // top row: 7FFF 001F 7C00, pad
     };
     EXPECT_EQ(out.result.status, 0);
-    EXPECT_EQ(out.contents["CGKWZ000.BMP"], expected);
+    EXPECT_TRUE(same_file(out.contents["CGKWZ000.BMP"], expected));
 }
 
 TEST(PinnedBitmaps, FourBitTwoByTwoWithShortPalette) {
@@ -61,7 +61,23 @@ TEST(PinnedBitmaps, FourBitTwoByTwoWithShortPalette) {
     palette.resize(64, 0);  // entries 4-15 are still zero this early in the run
     expected.insert(expected.end(), palette.begin(), palette.end());
     for (uint8_t b : {0x3F, 0, 0, 0, 0x12, 0, 0, 0}) expected.push_back(b);
-    EXPECT_EQ(out.contents["CGKWZ001.BMP"], expected);
+    EXPECT_TRUE(same_file(out.contents["CGKWZ001.BMP"], expected));
+}
+
+// 3 x 2 pixels: each row padded with one zero byte; the palette's entries beyond the
+// record's three are the zeros of the start of the run.
+TEST(PinnedBitmaps, EightBitThreeByTwo) {
+    sample::archive a;
+    a.records[2] = sample::standard_record(3, 2, 8, {0x7C00, 0x03E0, 0x1234}, {0, 1, 2, 2, 1, 0});
+    run_output out = run_archive(a);
+    bytes expected = {'B', 'M', 0x3E, 4, 0, 0, 0, 0, 0, 0, 0x36, 4, 0, 0,  // 1,086 bytes, pixels at 1,078
+                      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,      // size, width, height, planes, bits
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // compression, image size, resolution
+                      0, 1, 0, 0, 0, 0, 0, 0};                              // 256 colours used, important 0
+    for (uint8_t b : {0xF8, 0, 0, 0, 0, 0xF8, 0, 0, 0x20, 0x88, 0xA0, 0}) expected.push_back(b);
+    expected.resize(1078, 0);  // entries 3-255
+    for (uint8_t b : {2, 1, 0, 0, 0, 1, 2, 0}) expected.push_back(b);  // bottom row first
+    EXPECT_TRUE(same_file(out.contents["CGKWZ002.BMP"], expected));
 }
 
 // Every kind at widths that need every amount of row padding, including odd 4-bit
@@ -157,11 +173,11 @@ TEST(StandardImages, RecordBufferResidue) {
 
     run_output out = run_archive(a);
     EXPECT_EQ(out.result.status, 0);
-    EXPECT_EQ(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]);
+    EXPECT_TRUE(same_file(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]));
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ000.BMP"], 256, indexed_picture(4, 4, zero_palette, sixteen_pixels)));
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ002.BMP"], 256, indexed_picture(4, 4, zero_palette, mixed)));
-    EXPECT_EQ(out.contents["CGKWZ032.BMP"], out.contents["CGKWZ031.BMP"]);
-    EXPECT_EQ(out.contents["CGKWZ033.BMP"], out.contents["CGKWZ031.BMP"]);
+    EXPECT_TRUE(same_file(out.contents["CGKWZ032.BMP"], out.contents["CGKWZ031.BMP"]));
+    EXPECT_TRUE(same_file(out.contents["CGKWZ033.BMP"], out.contents["CGKWZ031.BMP"]));
 }
 
 // A record that would need more than the buffers hold writes no file and says why;
@@ -213,7 +229,7 @@ TEST(StandardImages, OversizeIndexEntryReadsWhatFits) {
     run_output out = run_archive(a);
     EXPECT_EQ(out.result.status, 0);
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ000.BMP"], 256, indexed_picture(400, 417, words(256, 0), pixels)));
-    EXPECT_EQ(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]);
+    EXPECT_TRUE(same_file(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]));
 }
 
 TEST(StandardImages, NamesAreThreeUpperCaseHexDigits) {

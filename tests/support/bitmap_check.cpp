@@ -1,6 +1,9 @@
 #include "bitmap_check.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include <SDL.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
@@ -36,6 +39,72 @@ picture decode_bmp(const sample::bytes& file) {
     for (int i = 0; i < p.width * p.height; ++i) p.pixels.push_back({data[3 * i], data[3 * i + 1], data[3 * i + 2]});
     stbi_image_free(data);
     return p;
+}
+
+picture decode_bmp_strictly(const sample::bytes& file) {
+    picture p;
+    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), int(file.size())), 1);
+    if (!loaded) {
+        ADD_FAILURE() << "SDL2 cannot decode the file: " << SDL_GetError();
+        return p;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgb) {
+        ADD_FAILURE() << "SDL2 cannot convert the picture: " << SDL_GetError();
+        return p;
+    }
+    p.width = rgb->w;
+    p.height = rgb->h;
+    for (int y = 0; y < rgb->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgb->pixels) + size_t(y) * size_t(rgb->pitch);
+        for (int x = 0; x < rgb->w; ++x) p.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+    }
+    SDL_FreeSurface(rgb);
+    return p;
+}
+
+namespace {
+
+// The BMP field that byte `offset` of a file with the given header belongs to.
+std::string field_at(const sample::bytes& file, size_t offset) {
+    static const struct {
+        size_t end;
+        const char* name;
+    } header[] = {{2, "signature"},      {6, "file size"},     {10, "reserved"},      {14, "pixel data offset"},
+                  {18, "header size"},   {22, "width"},        {26, "height"},        {28, "planes"},
+                  {30, "bits per pixel"}, {34, "compression"}, {38, "image size"},    {42, "horizontal resolution"},
+                  {46, "vertical resolution"}, {50, "colours used"}, {54, "colours important"}};
+    for (const auto& f : header)
+        if (offset < f.end) return f.name;
+    if (file.size() < 54) return "past the header";
+    const size_t data = u32le(file, 10);
+    if (offset < data) {
+        static const char* parts[] = {"blue", "green", "red", "reserved byte"};
+        return "palette entry " + std::to_string((offset - 54) / 4) + ", " + parts[(offset - 54) % 4];
+    }
+    const uint64_t width = u32le(file, 18), height = u32le(file, 22), bits = u16le(file, 28);
+    const uint64_t row_bytes = (width * bits + 7) / 8, stored = (width * bits + 31) / 32 * 4;
+    if (stored == 0 || offset >= data + stored * height) return "past the pixel rows";
+    const uint64_t stored_row = (offset - data) / stored, within = (offset - data) % stored;
+    const std::string row = "pixel row " + std::to_string(height - 1 - stored_row) + " (stored " +
+                            std::to_string(stored_row) + " from the bottom)";
+    if (within >= row_bytes) return row + ", padding byte " + std::to_string(within - row_bytes);
+    return row + ", byte " + std::to_string(within);
+}
+
+}  // namespace
+
+::testing::AssertionResult same_file(const sample::bytes& actual, const sample::bytes& expected) {
+    const size_t common = std::min(actual.size(), expected.size());
+    for (size_t i = 0; i < common; ++i)
+        if (actual[i] != expected[i])
+            return ::testing::AssertionFailure() << "first difference at offset " << i << " (" << field_at(expected, i)
+                                                 << "): " << int(actual[i]) << ", expected " << int(expected[i]);
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " bytes, expected " << expected.size()
+                                             << "; the first " << common << " agree";
+    return ::testing::AssertionSuccess();
 }
 
 sample::bytes read_file(const std::string& path) {
@@ -106,6 +175,17 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
+// The lenient reader and the strict one both see the expected picture. Strict readers
+// refuse pictures without pixels, which are valid BMP files all the same.
+::testing::AssertionResult both_readers_see(const sample::bytes& file, const picture& expected) {
+    auto lenient = same_picture(decode_bmp(file), expected);
+    if (!lenient) return lenient << " (stb_image)";
+    if (expected.width == 0 || expected.height == 0) return lenient;
+    auto strict = same_picture(decode_bmp_strictly(file), expected);
+    if (!strict) return strict << " (SDL2)";
+    return strict;
+}
+
 }  // namespace
 
 ::testing::AssertionResult indexed_bmp_matches(const sample::bytes& file, int palette_size, const picture& expected) {
@@ -113,13 +193,13 @@ namespace {
     uint32_t row_bytes = palette_size == 256 ? width : (width + 1) / 2;
     auto header = header_matches(file, palette_size == 256 ? 8 : 4, uint32_t(palette_size), row_bytes, expected);
     if (!header) return header;
-    return same_picture(decode_bmp(file), expected);
+    return both_readers_see(file, expected);
 }
 
 ::testing::AssertionResult direct_bmp_matches(const sample::bytes& file, const picture& expected) {
     auto header = header_matches(file, 24, 0, 3 * uint32_t(expected.width), expected);
     if (!header) return header;
-    return same_picture(decode_bmp(file), expected);
+    return both_readers_see(file, expected);
 }
 
 }  // namespace e2e

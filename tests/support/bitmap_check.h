@@ -1,5 +1,6 @@
 // Checks of the written BMP files: header fields read by bytes, and pixels decoded by
-// an independent reader (stb_image) and compared with what the record says.
+// two independent readers (stb_image, lenient, and SDL2, strict) and compared with
+// what the record says.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,13 @@ rgb colour_of(uint16_t word);
 picture indexed_picture(int width, int height, const sample::words& palette, const sample::bytes& indices);
 picture direct_picture(int width, int height, const sample::words& pixels);
 
-// Decodes a BMP file with stb_image; fails the test when it cannot.
+// Decodes a BMP file with stb_image, the lenient reader; fails the test when it cannot.
 picture decode_bmp(const sample::bytes& file);
+// Decodes it with SDL2's loader, a strict reader: it refuses a file cut short.
+picture decode_bmp_strictly(const sample::bytes& file);
+
+// Whole files byte for byte; a difference is named by its offset and its BMP field.
+::testing::AssertionResult same_file(const sample::bytes& actual, const sample::bytes& expected);
 
 // The whole file, or nothing when it cannot be read.
 sample::bytes read_file(const std::string& path);
