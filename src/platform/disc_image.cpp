@@ -34,6 +34,9 @@
 struct disc_archive {
     iso9660_t* iso = nullptr;  // media libiso9660 reads by itself
     CdIo_t* cdio = nullptr;    // media a libcdio driver reads
+    // libiso9660 reads several sectors in one call as one stretch of the image, which
+    // is right only where the image holds nothing but the sectors' data.
+    bool sectors_adjoin = false;
     uint32_t first_sector = 0;
     uint32_t size = 0;
 };
@@ -60,9 +63,24 @@ void ignore_library_message(cdio_log_level_t, const char*) {}
 
 bool read_sectors(const disc_archive& disc, uint32_t first, uint32_t count, uint8_t* destination) {
     if (first > LAST_SECTOR || count > LAST_SECTOR - first) return false;
-    if (disc.iso)
+    if (disc.cdio) return cdio_read_data_sectors(disc.cdio, destination, lsn_t(first), SECTOR, count) == DRIVER_OP_SUCCESS;
+    if (disc.sectors_adjoin)
         return iso9660_iso_seek_read(disc.iso, destination, lsn_t(first), long(count)) == long(count) * long(SECTOR);
-    return cdio_read_data_sectors(disc.cdio, destination, lsn_t(first), SECTOR, count) == DRIVER_OP_SUCCESS;
+    for (uint32_t s = 0; s < count; ++s)
+        if (iso9660_iso_seek_read(disc.iso, destination + s * SECTOR, lsn_t(first + s), 1) != long(SECTOR)) return false;
+    return true;
+}
+
+// Whether the image's sectors lie one after the other with nothing between them: the
+// volume descriptors read in one call are the same as read one by one.
+bool sectors_adjoin(const disc_archive& disc) {
+    constexpr uint32_t DESCRIPTORS = 3;
+    static uint8_t together[DESCRIPTORS * SECTOR], apart[DESCRIPTORS * SECTOR];
+    disc_archive one_by_one = disc;
+    one_by_one.sectors_adjoin = false;
+    if (iso9660_iso_seek_read(disc.iso, together, ISO_PVD_SECTOR, DESCRIPTORS) != long(sizeof together)) return false;
+    if (!read_sectors(one_by_one, ISO_PVD_SECTOR, DESCRIPTORS, apart)) return false;
+    return std::memcmp(together, apart, sizeof together) == 0;
 }
 
 void close_disc(disc_archive& disc) {
@@ -121,7 +139,10 @@ std::string image_named_by_sheet(const std::string& path) {
 // Opens the medium; false, with `reason` set, when nothing can read it.
 bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
     disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
-    if (disc.iso) return true;
+    if (disc.iso) {
+        disc.sectors_adjoin = sectors_adjoin(disc);
+        return true;
+    }
     std::string image = image_named_by_sheet(path);
     if (!image.empty()) {
         std::FILE* probe = std::fopen(image.c_str(), "rb");
@@ -131,7 +152,10 @@ bool open_medium(const std::string& path, disc_archive& disc, std::string& reaso
         }
         std::fclose(probe);
         disc.iso = iso9660_open_fuzzy_ext(image.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
-        if (disc.iso) return true;
+        if (disc.iso) {
+            disc.sectors_adjoin = sectors_adjoin(disc);
+            return true;
+        }
         reason = "no ISO 9660 file system";
         return false;
     }
