@@ -1,51 +1,52 @@
-// The floor of the tool's work: read the archive once (in 1 MiB blocks into one buffer,
-// the cheapest way to read every byte), then create each BMP file the tool wrote and
-// write its bytes with a single write call. The files' bytes are loaded from the tool's
-// output before the clock starts.
+// The floor of the tool's work, as a whole process: read the archive once (in 1 MiB
+// blocks, the cheapest way to read every byte), then publish each output file whole the
+// cheapest way there is, an unnamed file in the output directory written with one call
+// and linked under its name. The files get the sizes the tool's files have, taken from
+// a list; their bytes come from the archive, since what they hold costs nothing.
 //
-//   floor ARCHIVE REFERENCE_DIR OUTPUT_DIR    prints the seconds the work took
+//   floor ARCHIVE LIST OUTPUT_DIR    LIST: lines of "NAME SIZE"
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: floor ARCHIVE REFERENCE_DIR OUTPUT_DIR\n");
+        std::fprintf(stderr, "usage: floor ARCHIVE LIST OUTPUT_DIR\n");
         return 2;
     }
     struct file {
         std::string name;
-        std::vector<char> bytes;
+        size_t size;
     };
     std::vector<file> files;
-    for (const auto& entry : fs::directory_iterator(argv[2])) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        files.push_back({entry.path().filename().string(), std::vector<char>(std::istreambuf_iterator<char>(in), {})});
+    if (std::FILE* list = std::fopen(argv[2], "r")) {
+        char name[256];
+        size_t size;
+        while (std::fscanf(list, "%255s %zu", name, &size) == 2) files.push_back({name, size});
+        std::fclose(list);
     }
-    const std::string out = std::string(argv[3]) + "/";
-
-    auto start = std::chrono::steady_clock::now();
     int archive = open(argv[1], O_RDONLY);
     if (archive < 0) return 1;
+    std::vector<char> bytes;
     static char block[1 << 20];
-    while (read(archive, block, sizeof block) > 0) {
-    }
+    for (ssize_t got; (got = read(archive, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + got);
     close(archive);
+
+    const std::string out = std::string(argv[3]) + "/";
+    int directory = open(argv[3], O_RDONLY | O_DIRECTORY);
+    size_t at = 0;
     for (const file& f : files) {
-        int fd = open((out + f.name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || write(fd, f.bytes.data(), f.bytes.size()) != ssize_t(f.bytes.size())) return 1;
+        if (at + f.size > bytes.size()) at = 0;
+        int fd = openat(directory, ".", O_TMPFILE | O_WRONLY, 0666);
+        if (fd < 0 || write(fd, bytes.data() + at, f.size) != ssize_t(f.size)) return 1;
+        char unnamed[32];
+        std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", fd);
+        if (linkat(AT_FDCWD, unnamed, AT_FDCWD, (out + f.name).c_str(), AT_SYMLINK_FOLLOW) != 0) return 1;
         close(fd);
+        at += f.size;
     }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f\n", took.count());
     return 0;
 }

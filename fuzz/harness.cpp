@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "archive/archive.h"
 #include "archive_builder.h"
+#include "disc_image_builder.h"
 #include "overlay_records.h"
 #include "bitmap/bitmap.h"
 #include "extraction_state.h"
@@ -30,16 +32,16 @@ namespace {
 
 // Sets up the extraction state as the tool does at its start, runs `body`, and takes
 // down again what a fatal path would have left to the end of the process.
-template <typename Body>
-outcome with_state(const std::string& archive_path, const std::string& scratch, Body body) {
+// `open_the_archive` opens the archive; when it finds none, the body does not run and the outcome's
+// pass is NOT_OPENED.
+template <typename Open, typename Body>
+outcome with_state(const std::string& scratch, Open open_the_archive, Body body) {
     outcome result;
     fs::create_directories(scratch + "/out");
     set_output_directory(scratch + "/out/");
     if (!allocate_buffers()) std::abort();
     extraction.archive_path = "D:\\CG.KWZ";
     extraction.entry_failed = false;
-    extraction.archive = open_archive_file(archive_path.c_str());
-    if (!extraction.archive) std::abort();
     // The tool's console output (thousands of lines for a damaged archive) is not
     // wanted here; sanitizer reports still reach the real standard error.
     std::fflush(nullptr);
@@ -49,8 +51,9 @@ outcome with_state(const std::string& archive_path, const std::string& scratch, 
     dup2(null, 2);
     close(null);
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(saved_stderr)));
+    extraction.archive = open_the_archive();
     try {
-        result.pass = body();
+        result.pass = extraction.archive ? body() : NOT_OPENED;
     } catch (const process_ended& ended) {
         result.exit_status = ended.status;
     }
@@ -60,7 +63,7 @@ outcome with_state(const std::string& archive_path, const std::string& scratch, 
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(2)));
     close(saved_stdout);
     close(saved_stderr);
-    close_archive(extraction.archive);
+    if (extraction.archive) close_archive(extraction.archive);
     extraction.archive = nullptr;
     std::memset(extraction.palette, 0, sizeof extraction.palette);
     release_buffers();
@@ -72,26 +75,52 @@ outcome with_state(const std::string& archive_path, const std::string& scratch, 
 outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch) {
     std::string path = scratch + "/CG.KWZ";
     if (!sample::write_file(path, sample::bytes(data, data + size))) std::abort();
-    return with_state(path, scratch, [] { return extract_all("CGKWZ"); });
+    return with_state(scratch, [&path] { return open_archive_file(path.c_str()); },
+                      [] { return extract_all("CGKWZ"); });
 }
 
 outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch) {
     // An archive holding the record as entry n and the overlay as every overlay record
     // the portraits name; every other entry is empty.
-    sample::archive archive;
-    for (auto& entry : archive.records) entry.clear();
+    static const sample::archive no_records = [] {
+        sample::archive a;
+        for (auto& entry : a.records) entry = sample::bytes();
+        return a;
+    }();
+    sample::archive archive = no_records;
     archive.records[n].assign(record, record + record_size);
     const std::vector<int> overlays = sample::overlay_records();
     const int holder = overlays.front() != n ? overlays.front() : overlays.back();
     archive.records[holder].assign(overlay, overlay + overlay_size);
+    const sample::index_entry overlay_location = archive.location_of(holder);
     for (int m : overlays)
-        if (m != n && m != holder) archive.forced[m] = archive.location_of(holder);
+        if (m != n && m != holder) archive.forced[m] = overlay_location;
     std::string path = scratch + "/CG.KWZ";
     if (!sample::write_file(path, archive.build())) std::abort();
-    return with_state(path, scratch, [n] {
+    return with_state(scratch, [&path] { return open_archive_file(path.c_str()); }, [n] {
         if (!load_index()) std::abort();
         extract_entry("CGKWZ", n);
+        return 0;
+    });
+}
+
+outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
+    if (size == 0) return {};
+    // Even first byte: the image on its own. Odd: a BIN that a CUE sheet names.
+    const std::string bin = scratch + "/disc.bin", sheet = scratch + "/disc.cue";
+    if (!sample::write_file(bin, sample::bytes(data + 1, data + size))) std::abort();
+    std::string image = bin;
+    if (data[0] % 2 == 1) {
+        const std::string text = sample::cue_sheet("disc.bin", data[0] % 4 == 1 ? 1 : 2, (size - 1) / 2352);
+        if (!sample::write_file(sheet, sample::bytes(text.begin(), text.end()))) std::abort();
+        image = sheet;
+    }
+    setenv("TIVOKA_DRIVE_D", image.c_str(), 1);
+    return with_state(scratch, [] { return open_drive_archive("D:\\CG.KWZ"); }, [] {
+        // Everything the pass reads: the header, the index, every entry's record.
+        if (!load_index()) return -1;
+        for (int n = 0; n < ENTRY_COUNT; ++n) read_entry(n, 0);
         return 0;
     });
 }

@@ -8,8 +8,10 @@
 
 namespace harness {
 
+constexpr int NOT_OPENED = -2;
+
 struct outcome {
-    int pass = 0;         // extract_all's result: 0, or -1 for a wrong magic
+    int pass = 0;         // extract_all's result: 0, or -1 for a wrong magic; or NOT_OPENED
     int exit_status = -1; // the status a fatal path ended the process with, or -1
 };
 
@@ -21,6 +23,10 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
 // every overlay entry (what a portrait reads behind its header).
 outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch);
+
+// `data` as a disc image, drive D: the lookup of CG.KWZ on it, then the reads the pass
+// makes (the header, the index, every entry's record), without decoding.
+outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch);
 
 // A new scratch directory under $TIVOKA_SCRATCH_ROOT, else on tmpfs where there is
 // one; the caller removes it.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -128,7 +127,7 @@ TEST_F(DiscImages, ArchiveNameOnTheDisc) {
         {{{"cg.kwz", &one_image}}, false, true, true, ""},           // with Joliet names too
         {{{"cg.kwz", &one_image}}, true, false, true, ""},           // ISO name cg.kwz;1
         {{{"CG.KWZ", &one_image}, {"cg.kwz", &none}}, true, false, true, ""},  // the exact name first
-        {{{"cg.kwz", &none}, {"Cg.kwz", &one_image}}, true, false, true, "2 files in IMAGE match CG.KWZ ignoring case; using Cg.kwz"},
+        {{{"cg.kwz", &none}, {"Cg.kwz", &one_image}}, true, false, true, " match CG.KWZ ignoring case; using Cg.kwz"},
         {{{"CG.KWZ.BAK", &one_image}, {"CGKWZ", &one_image}}, true, false, false, ""},
     };
     int i = 0;
@@ -152,7 +151,7 @@ TEST_F(DiscImages, ArchiveNameOnTheDisc) {
             continue;
         }
         EXPECT_EQ(r.out, full_countdown());
-        EXPECT_EQ(r.err, c.warning.empty() ? "" : "tivoka: " + std::regex_replace(c.warning, std::regex("IMAGE"), iso) + "\n");
+        EXPECT_EQ(r.err, c.warning.empty() ? "" : "tivoka: 2 files in " + iso + c.warning + "\n");
         EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
     }
 }
@@ -217,13 +216,18 @@ TEST_F(DiscImages, BinCutInTheMiddleOfTheArchive) {
     EXPECT_EQ(r.status, 1);
     std::string lines;
     std::vector<std::string> files;
-    const std::regex line("tivoka: (CGKWZ...\\.BMP) not written: read error \\(sector [0-9]+ of the disc cannot be read\\)");
+    // "tivoka: CGKWZxxx.BMP not written: read error (sector N of the disc cannot be read)"
+    const std::string before = " not written: read error (sector ", after = " of the disc cannot be read)";
     std::istringstream err(r.err);
     std::vector<std::string> lost;
     for (std::string text; std::getline(err, text);) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
-        lost.push_back(match[1]);
+        const size_t sector = 8 + 12 + before.size(), digits = text.size() - sector - after.size();
+        ASSERT_TRUE(text.size() > sector + after.size() && text.compare(0, 8, "tivoka: ") == 0 &&
+                    text.compare(20, before.size(), before) == 0 &&
+                    text.find_first_not_of("0123456789", sector) == sector + digits &&
+                    text.compare(sector + digits, after.size(), after) == 0)
+            << text;
+        lost.push_back(text.substr(8, 12));
     }
     std::vector<std::string> expected_lost;
     for (int n = 0; n < 1551; ++n) {

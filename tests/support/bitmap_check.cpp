@@ -107,16 +107,6 @@ std::string field_at(const sample::bytes& file, size_t offset) {
     return ::testing::AssertionSuccess();
 }
 
-sample::bytes read_file(const std::string& path) {
-    sample::bytes out;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        uint8_t block[65536];
-        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) out.insert(out.end(), block, block + got);
-        std::fclose(file);
-    }
-    return out;
-}
-
 uint32_t u16le(const sample::bytes& file, size_t offset) { return file.at(offset) | uint32_t(file.at(offset + 1)) << 8; }
 uint32_t u32le(const sample::bytes& file, size_t offset) { return u16le(file, offset) | u16le(file, offset + 2) << 16; }
 

@@ -38,8 +38,7 @@ picture decode_bmp_strictly(const sample::bytes& file);
 // Whole files byte for byte; a difference is named by its offset and its BMP field.
 ::testing::AssertionResult same_file(const sample::bytes& actual, const sample::bytes& expected);
 
-// The whole file, or nothing when it cannot be read.
-sample::bytes read_file(const std::string& path);
+using sample::read_file;
 
 uint32_t u16le(const sample::bytes& file, size_t offset);
 uint32_t u32le(const sample::bytes& file, size_t offset);

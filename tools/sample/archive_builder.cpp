@@ -51,19 +51,22 @@ void archive::share_record_of(int n) {
 }
 
 bytes archive::build() const {
+    size_t total = 112 + ENTRIES * 8;
+    for (const bytes& record : records) total += record.size();
     bytes out = header;
     out.resize(112, 0);
-    size_t index_start = out.size();
-    out.resize(index_start + ENTRIES * 8, 0);
+    out.resize(112 + ENTRIES * 8, 0);
+    out.reserve(total);
+    auto next_forced = forced.begin();  // in entry order, as the loop goes
     for (int n = 0; n < ENTRIES; ++n) {
         index_entry entry{uint32_t(out.size()), uint32_t(records[n].size()), unused_index_byte};
         out.insert(out.end(), records[n].begin(), records[n].end());
-        if (auto it = forced.find(n); it != forced.end()) entry = it->second;
-        bytes field;
-        put_be32(field, entry.offset);
-        field.push_back(entry.unused);
-        put_be24(field, entry.size);
-        std::copy(field.begin(), field.end(), out.begin() + long(index_start + 8 * n));
+        while (next_forced != forced.end() && next_forced->first < n) ++next_forced;
+        if (next_forced != forced.end() && next_forced->first == n) entry = next_forced->second;
+        uint8_t* field = out.data() + 112 + 8 * n;
+        for (int i = 0; i < 4; ++i) field[i] = uint8_t(entry.offset >> (24 - 8 * i));
+        field[4] = entry.unused;
+        for (int i = 0; i < 3; ++i) field[5 + i] = uint8_t(entry.size >> (16 - 8 * i));
     }
     return out;
 }
@@ -73,6 +76,16 @@ bool write_file(const std::string& path, const bytes& content) {
     if (!file) return false;
     bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), file) == content.size();
     return std::fclose(file) == 0 && ok;
+}
+
+bytes read_file(const std::string& path) {
+    bytes out;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) out.insert(out.end(), block, block + got);
+        std::fclose(file);
+    }
+    return out;
 }
 
 bytes standard_record(uint32_t width, uint32_t height, uint32_t depth, const words& palette,

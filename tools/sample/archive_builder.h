@@ -52,6 +52,8 @@ struct archive {
 };
 
 bool write_file(const std::string& path, const bytes& content);
+// The whole file, or nothing when it cannot be read.
+bytes read_file(const std::string& path);
 
 // Record builders, one per kind of record.
 bytes standard_record(uint32_t width, uint32_t height, uint32_t depth, const words& palette,

@@ -1,12 +1,15 @@
 // Writes the seed corpus of the fuzz targets: one small archive per kind of record and
 // the edge cases the tests pin down, as whole archives (DIR/archive/) and as single
 // records in the record target's layout (DIR/record/: entry number in 2 bytes, record
-// length in 3, the record, then the overlay record).
+// length in 3, the record, then the overlay record). Given an ISO 9660 image, also the
+// disc target's seeds (DIR/disc/: a byte choosing the form, then the image): the image
+// itself, and its sectors as a MODE1 and a MODE2 BIN named by a CUE sheet.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "archive_builder.h"
+#include "disc_image_builder.h"
 #include "overlay_records.h"
 #include "pictures.h"
 
@@ -64,10 +67,28 @@ bool write(const std::string& path, const bytes& content) {
 
 }  // namespace
 
+// The disc target's input: the byte that chooses the form, then the image.
+bool write_disc_seed(const std::string& path, uint8_t form, const bytes& image) {
+    bytes seed = {form};
+    seed.insert(seed.end(), image.begin(), image.end());
+    return write(path, seed);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds DIR (DIR/archive and DIR/record must exist)\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds DIR [ISO] (DIR/archive, DIR/record and DIR/disc must exist)\n");
         return 2;
+    }
+    if (argc == 3) {
+        const bytes iso = read_file(argv[2]);
+        if (iso.empty()) {
+            std::fprintf(stderr, "make_fuzz_seeds: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        const std::string disc = std::string(argv[1]) + "/disc/";
+        if (!write_disc_seed(disc + "iso", 0, iso) || !write_disc_seed(disc + "cue-mode1", 1, raw_data_track(iso, 1)) ||
+            !write_disc_seed(disc + "cue-mode2", 3, raw_data_track(iso, 2)))
+            return 1;
     }
     const std::string dir = argv[1];
     for (const seed& s : seeds()) {
