@@ -2,7 +2,8 @@
 // blocks, the cheapest way to read every byte), then publish each output file whole the
 // cheapest way there is, an unnamed file in the output directory written with one call
 // and linked under its name. The files get the sizes the tool's files have, taken from
-// a list; their bytes come from the archive, since what they hold costs nothing.
+// a list; their bytes are the archive's first mebibyte, since what they hold costs
+// nothing.
 //
 //   floor ARCHIVE LIST OUTPUT_DIR    LIST: lines of "NAME SIZE"
 #include <fcntl.h>
@@ -30,23 +31,22 @@ int main(int argc, char** argv) {
     }
     int archive = open(argv[1], O_RDONLY);
     if (archive < 0) return 1;
-    std::vector<char> bytes;
-    static char block[1 << 20];
-    for (ssize_t got; (got = read(archive, block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + got);
+    static char first[1 << 20], block[1 << 20];
+    if (read(archive, first, sizeof first) < 0) return 1;
+    while (read(archive, block, sizeof block) > 0) {
+    }
     close(archive);
 
     const std::string out = std::string(argv[3]) + "/";
     int directory = open(argv[3], O_RDONLY | O_DIRECTORY);
-    size_t at = 0;
     for (const file& f : files) {
-        if (at + f.size > bytes.size()) at = 0;
+        if (f.size > sizeof first) return 1;
         int fd = openat(directory, ".", O_TMPFILE | O_WRONLY, 0666);
-        if (fd < 0 || write(fd, bytes.data() + at, f.size) != ssize_t(f.size)) return 1;
+        if (fd < 0 || write(fd, first, f.size) != ssize_t(f.size)) return 1;
         char unnamed[32];
         std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", fd);
         if (linkat(AT_FDCWD, unnamed, AT_FDCWD, (out + f.name).c_str(), AT_SYMLINK_FOLLOW) != 0) return 1;
         close(fd);
-        at += f.size;
     }
     return 0;
 }
