@@ -9,7 +9,7 @@
 // files, the file gets a temporary name first, created exclusively, and is renamed over
 // the final name. Temporary names start with ".tivoka-", so they never pass for an
 // output file, and an interrupt removes the one being written. Windows uses a temporary
-// name and MoveFileExA.
+// name and MoveFileExW (the wide-character calls reach paths longer than MAX_PATH).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -133,8 +133,30 @@ void remove_temporary_and_end(int signal_number) {
 
 #else
 
+// The wide-character form of a path, for the calls that take names longer than
+// MAX_PATH: an absolute path as "\\?\C:\..." or "\\?\UNC\server\...". Fixed storage,
+// so that no call allocates.
+constexpr int WIDE_PATH = 32768 + 8;
+wchar_t wide_temporary[WIDE_PATH], wide_name[WIDE_PATH];
+
+const wchar_t* wide_path(const std::string& path, wchar_t* out) {
+    const wchar_t* prefix = L"";
+    size_t skip = 0;
+    if (path.size() > 2 && path[1] == ':' && path[2] == '\\') {
+        prefix = L"\\\\?\\";
+    } else if (path.compare(0, 2, "\\\\") == 0 && path.compare(0, 4, "\\\\?\\") != 0) {
+        prefix = L"\\\\?\\UNC\\";
+        skip = 2;
+    }
+    const size_t prefix_length = wcslen(prefix);
+    wcscpy(out, prefix);
+    int converted = MultiByteToWideChar(CP_ACP, 0, path.c_str() + skip, -1, out + prefix_length,
+                                        int(WIDE_PATH - prefix_length));
+    return converted > 0 ? out : nullptr;
+}
+
 BOOL WINAPI remove_temporary_on_interrupt(DWORD) {
-    if (const char* pending = pending_temporary) DeleteFileA(pending);
+    if (pending_temporary) DeleteFileW(wide_temporary);
     return FALSE;  // then the default handling ends the process
 }
 
@@ -149,10 +171,13 @@ void reserve_output_names(size_t longest_name) {
 
 int publish_file(const std::string& name, const uint8_t* bytes, size_t length) {
 #ifdef _WIN32
+    const wchar_t* final_name = wide_path(name, wide_name);
+    if (!final_name) return CREATE_FAILED;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         next_temporary_name(name);
-        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        if (!wide_path(temporary, wide_temporary)) return CREATE_FAILED;
+        file = CreateFileW(wide_temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return CREATE_FAILED;
     }
@@ -167,9 +192,9 @@ int publish_file(const std::string& name, const uint8_t* bytes, size_t length) {
     }
     if (!CloseHandle(file)) written = false;
     int result = written ? PUBLISHED : WRITE_FAILED;
-    if (result == PUBLISHED && !MoveFileExA(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (result == PUBLISHED && !MoveFileExW(wide_temporary, final_name, MOVEFILE_REPLACE_EXISTING))
         result = CREATE_FAILED;
-    if (result != PUBLISHED) DeleteFileA(temporary.c_str());
+    if (result != PUBLISHED) DeleteFileW(wide_temporary);
     pending_temporary = nullptr;
     return result;
 #else

@@ -24,27 +24,26 @@ bool reads_the_scratch(int fd, size_t count, off_t offset) {
     return std::strcmp(path + length - 7, "/CG.KWZ") == 0;
 }
 
-template <typename Read>
-Read next(const char* name) {
-    return reinterpret_cast<Read>(dlsym(RTLD_NEXT, name));
+using read_at = ssize_t (*)(int, void*, size_t, off_t);
+
+read_at next(const char* name) { return reinterpret_cast<read_at>(dlsym(RTLD_NEXT, name)); }
+
+ssize_t read_unless_scratched(read_at real, int fd, void* buffer, size_t count, off_t offset) {
+    if (reads_the_scratch(fd, count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
 }
 
 }  // namespace
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (reads_the_scratch(fd, count, offset)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd, buffer, count, offset);
+    static read_at real = next("pread");
+    return read_unless_scratched(real, fd, buffer, count, offset);
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
-    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
-    if (reads_the_scratch(fd, count, offset)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd, buffer, count, offset);
+    static read_at real = next("pread64");
+    return read_unless_scratched(real, fd, buffer, count, offset);
 }

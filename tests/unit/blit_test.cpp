@@ -12,17 +12,19 @@ class Blit : public ::testing::Test {
 protected:
     void SetUp() override {
         // Guard bytes on both sides show any write outside the buffer.
-        memory.assign(PIXEL_BUFFER_SIZE + 2 * GUARD, 0xEE);
+        memory.assign(PIXELS + 2 * GUARD, 0xEE);
         extraction.pixels = memory.data() + GUARD;
-        std::fill(extraction.pixels, extraction.pixels + PIXEL_BUFFER_SIZE, 0);
+        std::fill(extraction.pixels, extraction.pixels + PIXELS, 0);
     }
     void TearDown() override { extraction.pixels = nullptr; }
     bool guards_intact() const {
         for (size_t i = 0; i < GUARD; ++i)
-            if (memory[i] != 0xEE || memory[GUARD + PIXEL_BUFFER_SIZE + i] != 0xEE) return false;
+            if (memory[i] != 0xEE || memory[GUARD + PIXELS + i] != 0xEE) return false;
         return true;
     }
     static constexpr size_t GUARD = 4096;
+    // The format's pixel buffer: 307,200 bytes, whatever the tool's constant says.
+    static constexpr size_t PIXELS = 307200;
     std::vector<uint8_t> memory;
 };
 
@@ -34,12 +36,12 @@ TEST_F(Blit, OutsideThePixelBufferIsSkippedPixelByPixel) {
     EXPECT_EQ(extraction.pixels[10], 7);
     EXPECT_EQ(extraction.pixels[2000 + 12], 7);
     // The last row of the buffer is drawn, the rows after it are not.
-    int64_t last_row = PIXEL_BUFFER_SIZE / 2000;
+    int64_t last_row = PIXELS / 2000;
     blit_transparent(frame.data(), 0, last_row, 3, 4);
     EXPECT_EQ(extraction.pixels[last_row * 2000], 7);
     // Columns past the end of the buffer's last row.
     extraction.width = 288;
-    blit_transparent(frame.data(), 255, int64_t(PIXEL_BUFFER_SIZE / 288), 3, 4);
+    blit_transparent(frame.data(), 255, int64_t(PIXELS / 288), 3, 4);
     EXPECT_TRUE(guards_intact());
 }
 
@@ -48,8 +50,8 @@ TEST_F(Blit, TheBuffersLastByteAndTheFirstPastIt) {
     extraction.width = 1000;
     const uint8_t frame[] = {5, 6, 7};
     blit_transparent(frame, 198, 307, 3, 1);  // 307,198 to 307,200
-    EXPECT_EQ(extraction.pixels[PIXEL_BUFFER_SIZE - 2], 5);
-    EXPECT_EQ(extraction.pixels[PIXEL_BUFFER_SIZE - 1], 6);
+    EXPECT_EQ(extraction.pixels[PIXELS - 2], 5);
+    EXPECT_EQ(extraction.pixels[PIXELS - 1], 6);
     EXPECT_TRUE(guards_intact());
 }
 
