@@ -4,6 +4,6 @@
 
 #include <cstdint>
 
-inline uint8_t colour_blue(uint32_t word) { return uint8_t((word & 0x7C00) >> 7); }
-inline uint8_t colour_green(uint32_t word) { return uint8_t((word & 0x3E0) >> 2); }
-inline uint8_t colour_red(uint32_t word) { return uint8_t((word & 0x1F) << 3); }
+constexpr uint8_t colour_blue(uint32_t word) { return uint8_t((word & 0x7C00) >> 7); }
+constexpr uint8_t colour_green(uint32_t word) { return uint8_t((word & 0x3E0) >> 2); }
+constexpr uint8_t colour_red(uint32_t word) { return uint8_t((word & 0x1F) << 3); }
