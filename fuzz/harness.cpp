@@ -82,22 +82,22 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
 outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch) {
     // An archive holding the record as entry n and the overlay as every overlay record
-    // the portraits name; every other entry is empty.
-    static const sample::archive no_records = [] {
+    // the portraits name; every other entry is empty. The empty archive is built once,
+    // and each run adds its two records behind it and points the index at them.
+    static const sample::bytes empty_archive = [] {
         sample::archive a;
         for (auto& entry : a.records) entry = sample::bytes();
-        return a;
+        return a.build();
     }();
-    sample::archive archive = no_records;
-    archive.records[n].assign(record, record + record_size);
-    const std::vector<int> overlays = sample::overlay_records();
-    const int holder = overlays.front() != n ? overlays.front() : overlays.back();
-    archive.records[holder].assign(overlay, overlay + overlay_size);
-    const sample::index_entry overlay_location = archive.location_of(holder);
-    for (int m : overlays)
-        if (m != n && m != holder) archive.forced[m] = overlay_location;
+    static const std::vector<int> overlays = sample::overlay_records();
+    sample::bytes archive = empty_archive;
+    const uint32_t record_at = uint32_t(archive.size()), overlay_at = uint32_t(record_at + record_size);
+    archive.insert(archive.end(), record, record + record_size);
+    archive.insert(archive.end(), overlay, overlay + overlay_size);
+    for (int m : overlays) sample::put_index_entry(archive, m, {overlay_at, uint32_t(overlay_size)});
+    sample::put_index_entry(archive, n, {record_at, uint32_t(record_size)});
     std::string path = scratch + "/CG.KWZ";
-    if (!sample::write_file(path, archive.build())) std::abort();
+    if (!sample::write_file(path, archive)) std::abort();
     return with_state(scratch, [&path] { return open_archive_file(path.c_str()); }, [n] {
         if (!load_index()) std::abort();
         extract_entry("CGKWZ", n);

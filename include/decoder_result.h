@@ -23,7 +23,6 @@ inline const char* skip_reason(int result) {
     case SKIP_PALETTE_TOO_LONG: return "palette count above 256";
     case SKIP_PAST_RECORD_END: return "data runs past the end of the record buffer";
     case SKIP_PIXELS_TOO_LARGE: return "image does not fit the pixel buffer";
-    case SKIP_READ_ERROR: return "read error";
     default: return "undecodable record";
     }
 }

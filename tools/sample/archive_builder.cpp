@@ -63,12 +63,17 @@ bytes archive::build() const {
         out.insert(out.end(), records[n].begin(), records[n].end());
         while (next_forced != forced.end() && next_forced->first < n) ++next_forced;
         if (next_forced != forced.end() && next_forced->first == n) entry = next_forced->second;
-        uint8_t* field = out.data() + 112 + 8 * n;
-        for (int i = 0; i < 4; ++i) field[i] = uint8_t(entry.offset >> (24 - 8 * i));
-        field[4] = entry.unused;
-        for (int i = 0; i < 3; ++i) field[5 + i] = uint8_t(entry.size >> (16 - 8 * i));
+        put_index_entry(out, n, entry);
     }
     return out;
+}
+
+// Offset, 32-bit big-endian; the byte never consulted; size, 24-bit big-endian.
+void put_index_entry(bytes& built, int n, const index_entry& entry) {
+    uint8_t* field = built.data() + 112 + 8 * size_t(n);
+    for (int i = 0; i < 4; ++i) field[i] = uint8_t(entry.offset >> (24 - 8 * i));
+    field[4] = entry.unused;
+    for (int i = 0; i < 3; ++i) field[5 + i] = uint8_t(entry.size >> (16 - 8 * i));
 }
 
 bool write_file(const std::string& path, const bytes& content) {

@@ -51,6 +51,9 @@ struct archive {
     void share_record_of(int n);
 };
 
+// Writes index entry n of a built archive (the index lies at byte 112).
+void put_index_entry(bytes& built, int n, const index_entry& entry);
+
 bool write_file(const std::string& path, const bytes& content);
 // The whole file, or nothing when it cannot be read.
 bytes read_file(const std::string& path);
