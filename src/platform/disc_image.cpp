@@ -234,7 +234,9 @@ archive_reader* open_disc_archive(const std::string& image, const std::string& n
 }
 
 // The file's bytes: offset k of the file lies in its extent's sector k / 2048. Reads
-// end at the file's size, as reads of a file end at its end.
+// end at the file's size, as reads of a file end at its end. Where the image's sectors
+// adjoin, the whole sectors of a read go straight to the destination, and only a part
+// sector at either end goes through the chunk.
 int64_t read_disc_archive(archive_reader* archive, uint64_t offset, uint8_t* destination, uint32_t length) {
     const disc_archive& disc = *archive->disc;
     if (offset >= disc.size) return 0;
@@ -243,14 +245,17 @@ int64_t read_disc_archive(archive_reader* archive, uint64_t offset, uint8_t* des
     while (done < length) {
         const uint64_t at = offset + done;
         const uint32_t within = uint32_t(at % SECTOR);
-        const uint32_t wanted = std::min<uint32_t>(length - done, CHUNK_SECTORS * SECTOR - within);
-        const uint32_t sectors = (within + wanted + SECTOR - 1) / SECTOR;
         const uint64_t first = disc.first_sector + at / SECTOR;
-        if (first > LAST_SECTOR || !read_sectors(disc, uint32_t(first), sectors, chunk)) {
+        const bool whole = disc.sectors_adjoin && within == 0 && length - done >= SECTOR;
+        const uint32_t wanted = whole                ? (length - done) / SECTOR * SECTOR
+                                : disc.sectors_adjoin ? std::min(length - done, SECTOR - within)
+                                                      : std::min(length - done, CHUNK_SECTORS * SECTOR - within);
+        const uint32_t sectors = (within + wanted + SECTOR - 1) / SECTOR;
+        if (first > LAST_SECTOR || !read_sectors(disc, uint32_t(first), sectors, whole ? destination + done : chunk)) {
             set_read_error(archive, "sector %llu of the disc cannot be read", static_cast<unsigned long long>(first));
             return -1;
         }
-        std::memcpy(destination + done, chunk + within, wanted);
+        if (!whole) std::memcpy(destination + done, chunk + within, wanted);
         done += wanted;
     }
     return done;
