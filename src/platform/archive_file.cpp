@@ -18,6 +18,8 @@ namespace {
 
 archive_reader the_archive;
 
+}  // namespace
+
 #ifndef _WIN32
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
@@ -27,8 +29,6 @@ const char* kind_of(mode_t mode) {
     return "not a regular file";
 }
 #endif
-
-}  // namespace
 
 #ifndef _WIN32
 static_assert(sizeof(off_t) >= 8, "archive offsets need a 64-bit off_t");

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 struct disc_archive;
 
 struct archive_reader {
@@ -33,6 +37,10 @@ inline void set_read_error(archive_reader* archive, const char* format, ...) {
 archive_reader* open_checked_file(const std::string& path, const std::string& shown_as, bool* missing);
 
 #ifndef _WIN32
+// What a file that is neither a regular file nor a block device is, for the messages:
+// "a directory", "a FIFO", ...
+const char* kind_of(mode_t mode);
+
 // The file `name` in the root directory of the ISO 9660 file system on a disc image
 // or CD drive. A failure prints one line on standard error with the reason.
 archive_reader* open_disc_archive(const std::string& image, const std::string& name);

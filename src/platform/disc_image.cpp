@@ -23,6 +23,8 @@
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -136,8 +138,22 @@ std::string image_named_by_sheet(const std::string& path) {
     return slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
 }
 
+// A disc image is a regular file, a drive a block device; anything else (a FIFO would
+// never answer) is not opened. False, with `reason` set, for those and missing files.
+bool is_medium(const std::string& path, std::string& reason) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return true;
+    reason = std::string("is ") + kind_of(info.st_mode);
+    return false;
+}
+
 // Opens the medium; false, with `reason` set, when nothing can read it.
 bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
+    if (!is_medium(path, reason)) return false;
     disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
     if (disc.iso) {
         disc.sectors_adjoin = sectors_adjoin(disc);
@@ -145,12 +161,10 @@ bool open_medium(const std::string& path, disc_archive& disc, std::string& reaso
     }
     std::string image = image_named_by_sheet(path);
     if (!image.empty()) {
-        std::FILE* probe = std::fopen(image.c_str(), "rb");
-        if (!probe) {
-            reason = image + ": " + std::strerror(errno);
+        if (!is_medium(image, reason)) {
+            reason = image + ": " + reason;
             return false;
         }
-        std::fclose(probe);
         disc.iso = iso9660_open_fuzzy_ext(image.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
         if (disc.iso) {
             disc.sectors_adjoin = sectors_adjoin(disc);

@@ -1,6 +1,7 @@
 // A drive letter that stands for a disc image: ISO 9660 images made by xorriso, and
 // BIN/CUE images made from them sector by sector. The archive on the disc reads exactly
 // as the same archive in a directory.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -169,6 +170,7 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
     sample::write_file(dir + "/missing.cue", bytes(sheet.begin(), sheet.end()));
     sample::write_file(dir + "/other.dat", bytes(10, 1));
     make_iso(dir + "/no-archive.iso", {{"OTHER.DAT", dir + "/other.dat"}});
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);  // never opened: it would not answer
     struct {
         std::string image, reason;
     } cases[] = {
@@ -176,10 +178,12 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
         {"noise.cue", "no ISO 9660 file system"},
         {"missing.cue", dir + "/missing.bin: No such file or directory"},
         {"no-archive.iso", "no CG.KWZ in the root directory"},
+        {"pipe", "is a FIFO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
         t.map_drive('D', dir + "/" + c.image);
+        t.signal_after(SIGKILL, 20'000'000);
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
         EXPECT_EQ(r.err, "tivoka: " + dir + "/" + c.image + ": " + c.reason + "\n");
