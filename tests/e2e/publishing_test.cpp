@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <random>
 
@@ -108,7 +109,10 @@ TEST(Publishing, FailedWriteKeepsTheOldFile) {
     t.put_archive(one_image_archive());
     const std::string small = t.root() + "/small";
     fs::create_directory(small);
-    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ASSERT_EQ(errno, EPERM) << std::strerror(errno);
+        GTEST_SKIP() << "this system lets no one mount a file system here";
+    }
     sample::write_file(small + "/CGKWZ000.BMP", OLD_BYTES);
     sample::write_file(small + "/filler", bytes(40000, 1));
     run_result r = t.run_native_in(small, {"D"});
