@@ -3,6 +3,7 @@
 // as the same archive in a directory.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -259,6 +260,27 @@ TEST_F(DiscImages, WinePrefixImageLink) {
     fs::create_symlink(t.root() + "/disc.iso", prefix + "/dosdevices/d::");
     t.set_env("WINEPREFIX", prefix);
     run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+// A drive the system does not mount is a block device: a loop device over an ISO image
+// stands in for one (root only).
+TEST_F(DiscImages, BlockDevice) {
+    if (geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    sample::archive a;
+    a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    tool_run t;
+    sample::write_file(t.root() + "/archive", a.build());
+    make_iso(t.root() + "/disc.iso", {{"CG.KWZ", t.root() + "/archive"}});
+    const std::string attach = "losetup -f --show '" + t.root() + "/disc.iso' > '" + t.root() + "/device' 2>/dev/null";
+    if (std::system(attach.c_str()) != 0) GTEST_SKIP() << "no loop device to be had";
+    const bytes name = read_file(t.root() + "/device");
+    const std::string device(name.begin(), name.end() - 1);  // without the line feed
+    t.map_drive('D', device);
+    run_result r = t.run({"D"});
+    std::system(("losetup -d '" + device + "'").c_str());
     EXPECT_EQ(r.out, full_countdown());
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
