@@ -72,7 +72,8 @@ TEST(Publishing, WhatStandsUnderTheNameIsReplacedNeverFollowed) {
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, full_countdown());
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(is_regular_file(name));
+        // (Reading a FIFO left in place would block the test.)
+        ASSERT_TRUE(is_regular_file(name));
         EXPECT_TRUE(same_file(t.output("CGKWZ000.BMP"), expected));
         struct stat info;
         ASSERT_EQ(stat(name.c_str(), &info), 0);

@@ -161,6 +161,7 @@ TEST(ReadErrors, ArchiveMustBeAFile) {
             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
             close(s);
         }
+        t.signal_after(SIGKILL, 20'000'000);  // a run that blocks on the FIFO ends here
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
         EXPECT_EQ(r.err, "tivoka: D:\\CG.KWZ is a " + kind + "\n");
