@@ -109,9 +109,14 @@ std::string image_named_by_sheet(const std::string& path) {
     }
     text[length] = '\0';
     if (std::memchr(text, '\0', length)) return "";  // not text
+    static const char* const FILE_TYPES[] = {"BINARY", "MOTOROLA", "WAVE", "AIFF", "MP3"};
     std::string image;
     bool track = false;
-    for (char* line = text; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
+    auto next_line = [](char* line) -> char* {
+        char* end = std::strchr(line, '\n');
+        return end ? end + 1 : nullptr;
+    };
+    for (char* line = text; line; line = next_line(line)) {
         while (*line == ' ' || *line == '\t') ++line;
         if (starts_with_ignoring_case(line, "TRACK ")) track = true;
         if (!image.empty() || !starts_with_ignoring_case(line, "FILE ")) continue;
@@ -126,11 +131,8 @@ std::string image_named_by_sheet(const std::string& path) {
         }
         const char* type = *end == '"' ? end + 1 : end;
         while (*type == ' ' || *type == '\t') ++type;
-        if (!starts_with_ignoring_case(type, "BINARY") && !starts_with_ignoring_case(type, "MOTOROLA") &&
-            !starts_with_ignoring_case(type, "WAVE") && !starts_with_ignoring_case(type, "AIFF") &&
-            !starts_with_ignoring_case(type, "MP3"))
-            continue;
-        image.assign(name, end);
+        for (const char* known : FILE_TYPES)
+            if (starts_with_ignoring_case(type, known)) image.assign(name, end);
     }
     if (!track || image.empty()) return "";
     if (image[0] == '/') return image;
@@ -151,30 +153,29 @@ bool is_medium(const std::string& path, std::string& reason) {
     return false;
 }
 
+// An image libiso9660 reads by itself, or false.
+bool open_image(const std::string& path, disc_archive& disc) {
+    disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
+    if (!disc.iso) return false;
+    disc.sectors_adjoin = sectors_adjoin(disc);
+    return true;
+}
+
 // Opens the medium; false, with `reason` set, when nothing can read it.
 bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
     if (!is_medium(path, reason)) return false;
-    disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
-    if (disc.iso) {
-        disc.sectors_adjoin = sectors_adjoin(disc);
-        return true;
-    }
+    if (open_image(path, disc)) return true;
     std::string image = image_named_by_sheet(path);
     if (!image.empty()) {
         if (!is_medium(image, reason)) {
             reason = image + ": " + reason;
             return false;
         }
-        disc.iso = iso9660_open_fuzzy_ext(image.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
-        if (disc.iso) {
-            disc.sectors_adjoin = sectors_adjoin(disc);
-            return true;
-        }
-        reason = "no ISO 9660 file system";
-        return false;
+        if (open_image(image, disc)) return true;
+    } else {
+        disc.cdio = cdio_open(path.c_str(), DRIVER_UNKNOWN);
+        if (disc.cdio) return true;
     }
-    disc.cdio = cdio_open(path.c_str(), DRIVER_UNKNOWN);
-    if (disc.cdio) return true;
     reason = "no ISO 9660 file system";
     return false;
 }
@@ -192,13 +193,8 @@ bool find_in_root(const std::string& image, disc_archive& disc, const std::strin
     const uint32_t root_sectors = std::min((u32le(root + 10) + SECTOR - 1) / SECTOR, ROOT_SECTORS_READ);
 
     name_match other_case(name);
-    struct found_file {
-        uint32_t first, size;
-    };
-    found_file exact = {0, 0}, by_case = {0, 0};
-    bool have_exact = false;
-    std::string best_other;
-    for (uint32_t s = 0; s < root_sectors && !have_exact; ++s) {
+    uint32_t other_first = 0, other_size = 0;  // the name that matches ignoring case
+    for (uint32_t s = 0; s < root_sectors; ++s) {
         if (!read_sectors(disc, root_first + s, 1, sector)) break;
         for (uint32_t at = 0; at + 33 <= SECTOR && sector[at] != 0;) {
             const uint8_t* record = sector + at;
@@ -208,25 +204,26 @@ bool find_in_root(const std::string& image, disc_archive& disc, const std::strin
             if (record[25] & 0x06) continue;  // directories and associated files
             std::string candidate(reinterpret_cast<const char*>(record + 33), name_length);
             candidate = candidate.substr(0, candidate.find(';'));
-            found_file file = {u32le(record + 2), u32le(record + 10)};
             if (candidate == name) {
-                exact = file;
-                have_exact = true;
-                break;
+                disc.first_sector = u32le(record + 2);
+                disc.size = u32le(record + 10);
+                return true;
             }
             if (!other_case.matches(candidate)) continue;
             other_case.take(candidate);
-            if (other_case.found() == candidate) by_case = file;
+            if (other_case.found() == candidate) {
+                other_first = u32le(record + 2);
+                other_size = u32le(record + 10);
+            }
         }
     }
-    if (!have_exact && other_case.found().empty()) {
+    if (other_case.found().empty()) {
         reason = "no " + name + " in the root directory";
         return false;
     }
-    if (!have_exact) other_case.report(image);
-    const found_file& file = have_exact ? exact : by_case;
-    disc.first_sector = file.first;
-    disc.size = file.size;
+    other_case.report(image);
+    disc.first_sector = other_first;
+    disc.size = other_size;
     return true;
 }
 
