@@ -42,6 +42,8 @@ outcome with_state(const std::string& scratch, Open open_the_archive, Body body)
     if (!allocate_buffers()) std::abort();
     extraction.archive_path = "D:\\CG.KWZ";
     extraction.entry_failed = false;
+    extraction.index_entries = 0;
+    extraction.record_unread = false;
     // The tool's console output (thousands of lines for a damaged archive) is not
     // wanted here; sanitizer reports still reach the real standard error.
     std::fflush(nullptr);

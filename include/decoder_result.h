@@ -14,9 +14,10 @@ constexpr int DECODED = 0;
 constexpr int SKIP_PALETTE_TOO_LONG = -2;   // palette count above 256
 constexpr int SKIP_PAST_RECORD_END = -3;    // data would be read from past the record buffer
 constexpr int SKIP_PIXELS_TOO_LARGE = -4;   // image does not fit the pixel buffer
-// The archive could not be read for the entry: nothing read for it can be trusted, and
-// the run ends with status 1.
-constexpr int SKIP_READ_ERROR = -5;
+// The entry's record (or a portrait's overlay record) was not read: a read error, an
+// archive that ends before the record or inside its index, or a size-0 entry repeating
+// such a record. Why is in extraction.read_problem; the run ends with status 1.
+constexpr int SKIP_RECORD_UNREAD = -5;
 
 inline const char* skip_reason(int result) {
     switch (result) {

@@ -25,7 +25,12 @@ struct extraction_state {
     int32_t width = 0;
     int32_t height = 0;
     archive_reader* archive = nullptr;
+    uint32_t index_entries = 0;    // whole index entries the archive holds, up to ENTRY_COUNT
+    // The record buffer's bytes from offset 0 are not a record that was read: a size-0
+    // entry, which decodes them again, gives no picture until a record is read there.
+    bool record_unread = false;
     bool entry_failed = false;     // an entry could not be read: the run ends with status 1
+    char read_problem[192] = {};   // why the last record was not read, or was cut short
 };
 
 extern extraction_state extraction;

@@ -3,10 +3,14 @@
 
 #include <cstdint>
 
-// Reads entry n's record into the record buffer from `destination_offset` on. A read
-// that ends early at the end of the archive leaves the rest of the buffer as it was;
-// false when the archive could not be read.
-bool read_entry(int n, uint32_t destination_offset);
+// Reads entry n's record into the record buffer from `destination_offset` on (0, or 16
+// for a portrait's overlay record). RECORD_READ when it was read whole (or as far as the
+// buffer holds); RECORD_CUT when the archive ends inside it, the rest of the buffer
+// keeping what it held; SKIP_RECORD_UNREAD when it was not read at all. For the last
+// two, extraction.read_problem says what happened.
+constexpr int RECORD_READ = 0;
+constexpr int RECORD_CUT = 1;
+int read_entry(int n, uint32_t destination_offset);
 
 // 256, 16, DIRECT_COLOUR, NOT_STANDARD_RECORD, or a SKIP_ code (decoder_result.h).
 int decode_standard_record();
@@ -24,7 +28,7 @@ int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t
 void dispatch_special_entry(const char* prefix, int n);
 
 // One line on standard error for an entry that gives no file because of a SKIP_ code.
-// A read error also makes the run end with status 1.
+// A record that was not read also makes the run end with status 1.
 void report_not_written(const char* prefix, int n, int result);
 
 // Special-entry handlers: DECODED or a SKIP_ code.

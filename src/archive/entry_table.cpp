@@ -1,12 +1,9 @@
 // Entries whose record the standard decoder rejected are known by their number alone.
 // The ranges are inclusive and tested in this order; any other number gives no file.
-#include <cstdio>
-
 #include "archive/archive.h"
 #include "bitmap/bitmap.h"
 #include "decoder_result.h"
 #include "extraction_state.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -17,22 +14,22 @@ void write_or_report(const char* prefix, int n, int result, int palette_size) {
         report_not_written(prefix, n, result);
 }
 
-int compose_portrait(int n) {
+int compose_portrait(const char* prefix, int n) {
     int result = load_portrait_base();
     if (result != DECODED) return result;
     // The overlay record goes behind the portrait's 16-byte header.
-    if (!read_entry(OVERLAY_TABLE[n - FIRST_PORTRAIT], 16)) return SKIP_READ_ERROR;
+    result = read_entry(OVERLAY_TABLE[n - FIRST_PORTRAIT], 16);
+    if (result == SKIP_RECORD_UNREAD) return result;
+    if (result == RECORD_CUT) report_problem(prefix, n, extraction.read_problem);
     return overlay_portrait_parts();
 }
 
 }  // namespace
 
 void report_not_written(const char* prefix, int n, int result) {
-    if (result != SKIP_READ_ERROR) return report_skipped(prefix, n, skip_reason(result));
+    if (result != SKIP_RECORD_UNREAD) return report_skipped(prefix, n, skip_reason(result));
     extraction.entry_failed = true;
-    char reason[320];
-    std::snprintf(reason, sizeof reason, "read error (%s)", archive_error_reason(extraction.archive));
-    report_skipped(prefix, n, reason);
+    report_skipped(prefix, n, extraction.read_problem);
 }
 
 void dispatch_special_entry(const char* prefix, int n) {
@@ -44,5 +41,5 @@ void dispatch_special_entry(const char* prefix, int n) {
     if (n >= 919 && n <= 926) return write_or_report(prefix, n, compose_sheet(512, 3), 256);
     if (n >= 927 && n <= 933) return write_or_report(prefix, n, compose_sheet(144, 3), 256);
     if (n >= 934 && n <= 1182) return;  // overlay records, reached through the overlay table
-    if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) return write_or_report(prefix, n, compose_portrait(n), 256);
+    if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) return write_or_report(prefix, n, compose_portrait(prefix, n), 256);
 }

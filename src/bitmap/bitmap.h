@@ -16,3 +16,5 @@ void set_output_directory(const std::string& directory);
 
 // One line on standard error: entry n's file was not written, and why.
 void report_skipped(const char* prefix, int n, const char* reason);
+// One line on standard error about entry n's file, which is written all the same.
+void report_problem(const char* prefix, int n, const char* problem);

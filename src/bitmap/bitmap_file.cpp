@@ -89,10 +89,12 @@ uint8_t* put_odd_width_nibble_rows(uint8_t* out, const uint8_t* pixels, uint32_t
 }
 
 void publish_bitmap(const char* create_error_format, uint64_t length) {
-    switch (publish_file(extraction.output_name, bitmap_file, size_t(length))) {
-    case PUBLISHED: return;
-    case CREATE_FAILED: std::printf(create_error_format, extraction.output_name.c_str()); break;
-    default: std::printf("file write error![%s]\n", extraction.output_name.c_str()); break;
-    }
+    const int result = publish_file(extraction.output_name, bitmap_file, size_t(length));
+    if (result == PUBLISHED) return;
+    const char* name = extraction.output_name.c_str();
+    std::printf(result == CREATE_FAILED ? create_error_format : "file write error![%s]\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", result == CREATE_FAILED ? "create" : "write", name,
+                 publish_failure_reason());
     end_process(1);
 }

@@ -34,9 +34,20 @@ void build_output_name(const char* prefix, int n) {
     name.append(".BMP");
 }
 
-void report_skipped(const char* prefix, int n, const char* reason) {
+namespace {
+
+// The bare file name: the files' directory is the same for every entry.
+const char* bare_output_name(const char* prefix, int n) {
     build_output_name(prefix, n);
-    // The bare file name: the files' directory is the same for every entry.
-    const char* name = extraction.output_name.c_str() + extraction.output_directory.size();
-    std::fprintf(stderr, "tivoka: %s not written: %s\n", name, reason);
+    return extraction.output_name.c_str() + extraction.output_directory.size();
+}
+
+}  // namespace
+
+void report_skipped(const char* prefix, int n, const char* reason) {
+    std::fprintf(stderr, "tivoka: %s not written: %s\n", bare_output_name(prefix, n), reason);
+}
+
+void report_problem(const char* prefix, int n, const char* problem) {
+    std::fprintf(stderr, "tivoka: %s: %s\n", bare_output_name(prefix, n), problem);
 }

@@ -20,6 +20,8 @@ struct archive_reader {
     int fd = -1;
     disc_archive* disc = nullptr;  // set when the archive lies inside a disc image
 #endif
+    uint64_t length = 0;           // the archive's size in bytes
+    std::string name;              // its real path, for the messages
     char reason[256] = {};         // why the last read failed
 };
 
@@ -32,14 +34,22 @@ inline void set_read_error(archive_reader* archive, const char* format, ...) {
 }
 
 // Opens `path` as the archive; it must be a regular file or a block device. When it
-// cannot be opened, one line on standard error names `shown_as` and the reason, unless
-// the file does not exist; then `*missing` is set and nothing is printed.
-archive_reader* open_checked_file(const std::string& path, const std::string& shown_as, bool* missing);
+// cannot be opened, one line on standard error names it and the reason, unless it does
+// not exist and `missing` is given; then `*missing` is set and nothing is printed.
+archive_reader* open_checked_file(const std::string& path, bool* missing);
+
+// The system's reason for an error number (errno, or Windows's GetLastError), in English.
+const char* system_error_text(unsigned long error);
 
 #ifndef _WIN32
 // What a file that is neither a regular file nor a block device is, for the messages:
 // "a directory", "a FIFO", ...
 const char* kind_of(mode_t mode);
+
+// Opens `path` for reading, never blocking on it, when it is a regular file or a block
+// device, and tells its length. Otherwise -1, with `*kind` saying what it is ("is a
+// FIFO"), or, when it could not be opened, `*error` the system's error number.
+int open_regular_or_block(const std::string& path, uint64_t* length, int* error, std::string* kind);
 
 // The file `name` in the root directory of the ISO 9660 file system on a disc image
 // or CD drive. A failure prints one line on standard error with the reason.

@@ -241,6 +241,8 @@ archive_reader* open_disc_archive(const std::string& image, const std::string& n
     static archive_reader reader;
     reader = archive_reader();
     reader.disc = &the_disc;
+    reader.length = the_disc.size;
+    reader.name = name + " on " + image;
     return &reader;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/archive_reader.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
@@ -58,14 +60,14 @@ drive_root root_of(char letter) {
         return {};
     }
     std::string prefix = non_empty_env("WINEPREFIX");
-    if (prefix.empty()) {
-        std::string home = non_empty_env("HOME");
-        if (home.empty()) return {};
-        prefix = home + "/.wine";
+    if (prefix.empty() && !non_empty_env("HOME").empty()) prefix = non_empty_env("HOME") + "/.wine";
+    if (!prefix.empty()) {
+        std::string link = prefix + "/dosdevices/" + ascii_lower(letter) + ":";
+        if (is_directory(link)) return {link, false};
+        if (exists(link + ":")) return {link + ":", true};
     }
-    std::string link = prefix + "/dosdevices/" + ascii_lower(letter) + ":";
-    if (is_directory(link)) return {link, false};
-    if (exists(link + ":")) return {link + ":", true};
+    std::fprintf(stderr, "tivoka: drive %c is not mapped: set %s to a directory, disc image or CD drive\n",
+                 ascii_upper(letter), variable.c_str());
     return {};
 }
 
@@ -90,11 +92,17 @@ std::string find_ignoring_case(const std::string& directory, const std::string& 
 #endif
 
 archive_reader* open_drive_archive(const std::string& drive_path) {
-#ifdef _WIN32
-    return open_checked_file(drive_path, drive_path, nullptr);
-#else
-    if (drive_path.size() < 4 || !is_ascii_letter(drive_path[0]) || drive_path[1] != ':' || drive_path[2] != '\\')
+    if (drive_path.empty()) {
+        std::fprintf(stderr, "tivoka: the drive argument is empty\n");
         return nullptr;
+    }
+#ifdef _WIN32
+    return open_checked_file(drive_path, nullptr);
+#else
+    if (drive_path.size() < 4 || !is_ascii_letter(drive_path[0]) || drive_path[1] != ':' || drive_path[2] != '\\') {
+        std::fprintf(stderr, "tivoka: %c is not a drive letter\n", drive_path[0]);
+        return nullptr;
+    }
     std::string name = drive_path.substr(3);
     if (name.find_first_of("/\\") != std::string::npos) return nullptr;
     drive_root root = root_of(drive_path[0]);
@@ -103,10 +111,13 @@ archive_reader* open_drive_archive(const std::string& drive_path) {
 
     std::string directory = root.path + "/";
     bool missing = false;
-    if (archive_reader* archive = open_checked_file(directory + name, drive_path, &missing)) return archive;
+    if (archive_reader* archive = open_checked_file(directory + name, &missing)) return archive;
     if (!missing) return nullptr;
     std::string other = find_ignoring_case(directory, name);
-    if (other.empty()) return nullptr;
-    return open_checked_file(directory + other, drive_path, nullptr);
+    if (other.empty()) {
+        std::fprintf(stderr, "tivoka: no %s in %s\n", name.c_str(), root.path.c_str());
+        return nullptr;
+    }
+    return open_checked_file(directory + other, nullptr);
 #endif
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/archive_reader.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -31,6 +32,19 @@ std::string temporary;       // the temporary name being tried or written
 unsigned temporaries_made = 0;
 // The temporary file that exists at this moment, for the interrupt handler.
 const char* volatile pending_temporary = nullptr;
+unsigned long last_failure = 0;  // the system's error number for the last failure
+
+#ifdef _WIN32
+int failed(int result) {
+    last_failure = GetLastError();
+    return result;
+}
+#else
+int failed(int result) {
+    last_failure = unsigned(errno);
+    return result;
+}
+#endif
 
 #ifdef _WIN32
 constexpr const char* SEPARATORS = "\\/:";
@@ -87,7 +101,7 @@ bool write_all(int fd, const uint8_t* bytes, size_t length) {
 // Gives the temporary name (which exists) the final name, or removes it.
 int settle_temporary(const std::string& name, int result) {
     interrupts_held held;
-    if (result == PUBLISHED && rename(temporary.c_str(), name.c_str()) != 0) result = CREATE_FAILED;
+    if (result == PUBLISHED && rename(temporary.c_str(), name.c_str()) != 0) result = failed(CREATE_FAILED);
     if (result != PUBLISHED) unlink(temporary.c_str());
     pending_temporary = nullptr;
     return result;
@@ -100,11 +114,12 @@ int publish_through_temporary_name(const std::string& name, const uint8_t* bytes
         interrupts_held held;
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) pending_temporary = temporary.c_str();
-        else if (errno != EEXIST) return CREATE_FAILED;
+        else if (errno != EEXIST) return failed(CREATE_FAILED);
     }
-    if (fd < 0) return CREATE_FAILED;
+    if (fd < 0) return failed(CREATE_FAILED);
     bool written = write_all(fd, bytes, length);
-    if (close(fd) != 0) written = false;
+    if (!written) failed(WRITE_FAILED);
+    if (close(fd) != 0 && written) written = failed(false);
     return settle_temporary(name, written ? PUBLISHED : WRITE_FAILED);
 }
 
@@ -118,9 +133,9 @@ int replace_with_unnamed(const std::string& name, const char* unnamed) {
             pending_temporary = temporary.c_str();
             break;
         }
-        if (errno != EEXIST) return CREATE_FAILED;
+        if (errno != EEXIST) return failed(CREATE_FAILED);
     }
-    if (!pending_temporary) return CREATE_FAILED;
+    if (!pending_temporary) return failed(CREATE_FAILED);
     return settle_temporary(name, PUBLISHED);
 }
 
@@ -164,6 +179,8 @@ BOOL WINAPI remove_temporary_on_interrupt(DWORD) {
 
 }  // namespace
 
+const char* publish_failure_reason() { return system_error_text(last_failure); }
+
 void reserve_output_names(size_t longest_name) {
     directory_part.reserve(longest_name);
     temporary.reserve(longest_name + 64);
@@ -172,28 +189,29 @@ void reserve_output_names(size_t longest_name) {
 int publish_file(const std::string& name, const uint8_t* bytes, size_t length) {
 #ifdef _WIN32
     const wchar_t* final_name = wide_path(name, wide_name);
-    if (!final_name) return CREATE_FAILED;
+    if (!final_name) return failed(CREATE_FAILED);
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         next_temporary_name(name);
-        if (!wide_path(temporary, wide_temporary)) return CREATE_FAILED;
+        if (!wide_path(temporary, wide_temporary)) return failed(CREATE_FAILED);
         file = CreateFileW(wide_temporary, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return CREATE_FAILED;
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return failed(CREATE_FAILED);
     }
-    if (file == INVALID_HANDLE_VALUE) return CREATE_FAILED;
+    if (file == INVALID_HANDLE_VALUE) return failed(CREATE_FAILED);
     pending_temporary = temporary.c_str();
     bool written = true;
     while (written && length > 0) {
         DWORD chunk = length > 0x40000000 ? 0x40000000 : DWORD(length), put = 0;
         written = WriteFile(file, bytes, chunk, &put, nullptr) && put == chunk;
+        if (!written) failed(WRITE_FAILED);
         bytes += put;
         length -= put;
     }
-    if (!CloseHandle(file)) written = false;
+    if (!CloseHandle(file) && written) written = failed(false);
     int result = written ? PUBLISHED : WRITE_FAILED;
     if (result == PUBLISHED && !MoveFileExW(wide_temporary, final_name, MOVEFILE_REPLACE_EXISTING))
-        result = CREATE_FAILED;
+        result = failed(CREATE_FAILED);
     if (result != PUBLISHED) DeleteFileW(wide_temporary);
     pending_temporary = nullptr;
     return result;
@@ -206,6 +224,7 @@ int publish_file(const std::string& name, const uint8_t* bytes, size_t length) {
     int fd = open(directory_part.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) return publish_through_temporary_name(name, bytes, length);
     if (!write_all(fd, bytes, length)) {
+        failed(WRITE_FAILED);
         close(fd);
         return WRITE_FAILED;
     }

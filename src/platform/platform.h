@@ -20,8 +20,7 @@ struct archive_reader;
 
 // Opens the archive named in drive form ("D:\CG.KWZ"). On systems without drive letters
 // the letter maps to a directory, a disc image or a CD drive. Returns nullptr when it
-// cannot be opened; a line on standard error then says why, where there is more to say
-// than that the drive or the file does not exist.
+// cannot be opened; a line on standard error then says why.
 archive_reader* open_drive_archive(const std::string& drive_path);
 
 // Opens a file of the local file system as the archive (the fuzz harness and the tests).
@@ -33,6 +32,9 @@ archive_reader* open_archive_file(const char* path);
 // archive_error_reason.
 int64_t read_archive(archive_reader* archive, uint64_t offset, uint8_t* destination, uint32_t length);
 const char* archive_error_reason(const archive_reader* archive);
+// The archive's size in bytes, and its real path (on a disc, "CG.KWZ on <image>").
+uint64_t archive_length(const archive_reader* archive);
+const char* archive_name(const archive_reader* archive);
 
 void close_archive(archive_reader* archive);
 
@@ -49,6 +51,8 @@ constexpr int WRITE_FAILED = 2;   // the bytes could not all be written
 // so that no call allocates.
 int publish_file(const std::string& name, const uint8_t* bytes, size_t length);
 void reserve_output_names(size_t longest_name);
+// Why the last publish_file failed, in the system's words ("Permission denied").
+const char* publish_failure_reason();
 
 // An interrupt or a termination request removes the file being written, then ends the
 // process as the system's default handling would. A file-size limit makes writes fail

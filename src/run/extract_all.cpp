@@ -11,25 +11,33 @@
 
 namespace {
 
-// Short reads are not errors: whatever they do not fill keeps its earlier bytes. A read
-// error of the header or the index leaves nothing to go on.
-void read_or_end(uint64_t offset, uint8_t* destination, uint32_t length) {
-    if (read_archive(extraction.archive, offset, destination, length) >= 0) return;
+// The bytes read. Short reads are not errors: an archive cut short holds fewer entries
+// or none. A read error of the header or the index leaves nothing to go on.
+int64_t read_or_end(uint64_t offset, uint8_t* destination, uint32_t length) {
+    const int64_t got = read_archive(extraction.archive, offset, destination, length);
+    if (got >= 0) return got;
     std::printf("file read error![%s]\n", extraction.archive_path.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "tivoka: %s: read error (%s)\n", archive_name(extraction.archive),
+                 archive_error_reason(extraction.archive));
     end_process(1);
 }
 
 }  // namespace
 
 bool load_index() {
-    read_or_end(0, extraction.record, ARCHIVE_HEADER_LENGTH);
-    if (std::memcmp(extraction.record, "SIFF", 4) != 0) return false;
-    read_or_end(ARCHIVE_HEADER_LENGTH, extraction.index, INDEX_TABLE_SIZE);
+    const int64_t header = read_or_end(0, extraction.record, ARCHIVE_HEADER_LENGTH);
+    if (header < 4 || std::memcmp(extraction.record, "SIFF", 4) != 0) return false;
+    const int64_t index = read_or_end(ARCHIVE_HEADER_LENGTH, extraction.index, INDEX_TABLE_SIZE);
+    extraction.index_entries = uint32_t(index / INDEX_ENTRY_SIZE);
+    extraction.record_unread = false;
     return true;
 }
 
 void extract_entry(const char* prefix, int n) {
-    if (!read_entry(n, 0)) return report_not_written(prefix, n, SKIP_READ_ERROR);
+    const int read = read_entry(n, 0);
+    if (read == SKIP_RECORD_UNREAD) return report_not_written(prefix, n, read);
+    if (read == RECORD_CUT) report_problem(prefix, n, extraction.read_problem);
     int result = decode_standard_record();
     if (result == DIRECT_COLOUR)
         write_direct_bitmap(prefix, n);

@@ -16,6 +16,8 @@ const char OUT_OF_MEMORY_MESSAGE[] =
 
 [[noreturn]] void out_of_memory() {
     std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
+    std::fflush(stdout);
+    std::fputs("tivoka: not enough memory\n", stderr);
     end_process(1);
 }
 
@@ -69,6 +71,9 @@ void run_extraction(int argc, char** argv) {
     if (extract_all("CGKWZ") == 0) {
         std::fputs("\ncompleted!\n", stdout);
         if (extraction.entry_failed) status = 1;
+    } else {
+        std::fprintf(stderr, "tivoka: %s is not an archive (it does not begin with SIFF)\n",
+                     archive_name(extraction.archive));
     }
     // Lines that never reached standard output make the run a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;

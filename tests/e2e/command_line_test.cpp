@@ -1,4 +1,6 @@
 // The command line, the drive lookup, the fatal paths and the countdown.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,7 @@ TEST(CommandLine, NoMemoryAtAnyLimitBeforeThePass) {
             break;
         }
         EXPECT_EQ(r.out, message) << "at " << limit << " bytes";
+        EXPECT_EQ(r.err, "tivoka: not enough memory\n") << "at " << limit << " bytes";
         EXPECT_EQ(r.status, 1) << "at " << limit << " bytes";
         EXPECT_TRUE(t.output_files().empty());
         ++memory_messages;
@@ -79,21 +82,46 @@ TEST(CommandLine, OpenFailures) {
     struct {
         const char* argument;
         const char* message;
+        std::string reason;  // on standard error; "DISC" stands for the drive's directory
     } cases[] = {
-        {"", "file open error![]\n"},                      // an empty argument: an empty path
-        {"K", "file open error![K:\\CG.KWZ]\n"},            // a drive nothing maps
-        {"k:\\GAMES", "file open error![k:\\CG.KWZ]\n"},    // only the first character counts
-        {"D", "file open error![D:\\CG.KWZ]\n"},            // a drive without the archive
+        {"", "file open error![]\n", "the drive argument is empty"},
+        {"K", "file open error![K:\\CG.KWZ]\n",  // a drive nothing maps
+         under_wine() ? "K:\\CG.KWZ cannot be opened (No such file or directory)"
+                      : "drive K is not mapped: set TIVOKA_DRIVE_K to a directory, disc image or CD drive"},
+        {"k:\\GAMES", "file open error![k:\\CG.KWZ]\n",  // only the first character counts
+         under_wine() ? "k:\\CG.KWZ cannot be opened (No such file or directory)"
+                      : "drive K is not mapped: set TIVOKA_DRIVE_K to a directory, disc image or CD drive"},
+        {"D", "file open error![D:\\CG.KWZ]\n",  // a drive without the archive
+         under_wine() ? "D:\\CG.KWZ cannot be opened (No such file or directory)" : "no CG.KWZ in DISC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         tool_run t;
-        t.put_archive(one_image_archive(), 'D', "OTHER.KWZ");
+        const std::string disc = t.put_archive(one_image_archive(), 'D', "OTHER.KWZ");
         run_result r = t.run({c.argument});
         EXPECT_EQ(r.out, console(c.message));
+        std::string reason = c.reason;
+        if (reason.size() >= 4 && reason.compare(reason.size() - 4, 4, "DISC") == 0)
+            reason.replace(reason.size() - 4, 4, disc);
+        EXPECT_EQ(tool_messages(r.err), "tivoka: " + reason + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(t.output_files().empty());
     }
+}
+
+// An archive the user may not read gives the system's reason, with its real path.
+TEST(CommandLine, ArchiveThatMayNotBeRead) {
+    if (under_wine()) GTEST_SKIP() << "Linux permissions";
+    tool_run t;
+    const std::string disc = t.put_archive(one_image_archive());
+    fs::permissions(t.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(disc, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(disc + "/CG.KWZ", fs::perms::none);
+    fs::permissions(t.output_dir(), fs::perms::all);
+    run_result r = geteuid() == 0 ? t.run_as_nobody({"D"}) : t.run({"D"});
+    EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
+    EXPECT_EQ(r.err, "tivoka: " + disc + "/CG.KWZ cannot be opened (Permission denied)\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(CommandLine, DriveArgumentForms) {
@@ -128,27 +156,23 @@ TEST(CommandLine, ArgumentIsNotExpandedAsAWildcard) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Not an archive: nothing on standard output, one line on standard error, status 0.
 TEST(CommandLine, WrongMagicEndsQuietly) {
-    for (std::string magic : {"SIFG", "siff", "SIF"}) {
+    for (std::string magic : {"SIFG", "siff", "SIF", ""}) {
         SCOPED_TRACE(magic);
         sample::archive a;
         a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
         a.header.assign(magic.begin(), magic.end());
         tool_run t;
-        t.put_archive(a.build());
+        // A header shorter than four bytes: the file ends inside the magic.
+        const std::string disc = t.put_archive(magic.size() < 4 ? sample::bytes(magic.begin(), magic.end()) : a.build());
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "");
+        const std::string path = under_wine() ? "D:\\CG.KWZ" : disc + "/CG.KWZ";
+        EXPECT_EQ(tool_messages(r.err), "tivoka: " + path + " is not an archive (it does not begin with SIFF)\n");
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(t.output_files().empty());
     }
-}
-
-TEST(CommandLine, EmptyArchiveFileEndsQuietly) {
-    tool_run t;
-    t.put_archive({});
-    run_result r = t.run({"D"});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
 }
 
 TEST(CommandLine, CompletePassCountsDownEveryEntry) {

@@ -31,6 +31,7 @@ sample::archive mixed_archive() {
     sample::archive a;
     a.records[0] = sample::standard_record(5, 3, 8, skewed_palette(256, 1), asymmetric(5, 3, 256));
     a.records[2] = sample::standard_record(7, 3, 4, skewed_palette(16, 2), sample::pack_nibbles(asymmetric(7, 3, 16)));
+    a.forced[3] = {0, 0};  // size 0: entry 2's record again
     a.records[48] = sample::direct_record(3, 2, {0x7FFF, 0x001F, 0x7C00, 0x8000, 0x03E0, 0x1234});
     a.records[152] = sample::screen_record(skewed_palette(16, 3), bytes(320 * 240 / 2, 0x5A));
     a.records[1183] = sample::portrait_record(12, 9, {2, 3, 4, 3}, {5, 2, 3, 2}, 0, skewed_palette(256, 4),
@@ -44,9 +45,10 @@ struct outcome {
     std::map<std::string, bytes> files;
 };
 
-outcome run_on(const sample::archive& a, long long fail_at = -1) {
+outcome run_on(const sample::archive& a, long long fail_at = -1, std::string* archive_path = nullptr) {
     tool_run t;
-    t.put_archive(a.build());
+    const std::string disc = t.put_archive(a.build());
+    if (archive_path) *archive_path = disc + "/CG.KWZ";
     if (fail_at >= 0) {
         t.preload(TIVOKA_FAILING_READS);
         t.set_env("TIVOKA_FAIL_READ_AT", std::to_string(fail_at));
@@ -60,9 +62,10 @@ TEST(ReadErrors, HeaderOrIndexUnreadableEndsTheRun) {
     if (under_wine()) GTEST_SKIP() << "the failing reads are injected into Linux processes";
     for (long long at : {0LL, 60LL, 112LL, 112LL + 8 * 700, 112LL + 12407}) {
         SCOPED_TRACE(at);
-        outcome out = run_on(mixed_archive(), at);
+        std::string path;
+        outcome out = run_on(mixed_archive(), at, &path);
         EXPECT_EQ(out.result.out, "file read error![D:\\CG.KWZ]\n");
-        EXPECT_EQ(out.result.err, "");
+        EXPECT_EQ(out.result.err, "tivoka: " + path + ": read error (Input/output error)\n");
         EXPECT_EQ(out.result.status, 1);
         EXPECT_TRUE(out.files.empty());
     }
@@ -88,7 +91,7 @@ TEST(ReadErrors, UnreadableEntryGivesNoFileAndFailsTheRun) {
         std::vector<int> lost;   // entries that give no file
     } cases[] = {
         {0, {0}},
-        {2, {2}},
+        {2, {2, 3}},  // and the size-0 entry after it, which would decode the same buffer
         {48, {48}},
         {152, {152}},
         {1183, {1183}},
@@ -104,7 +107,7 @@ TEST(ReadErrors, UnreadableEntryGivesNoFileAndFailsTheRun) {
         outcome out = run_on(a, where.offset + where.size / 2);
         EXPECT_EQ(out.result.out, full_countdown());
         std::string lines;
-        for (int n : c.lost) lines += skipped(n, READ_ERROR);
+        for (int n : c.lost) lines += skipped(n, n == 3 ? "it repeats a record that could not be read" : READ_ERROR);
         EXPECT_EQ(out.result.err, lines);
         EXPECT_EQ(out.result.status, 1);
         std::map<std::string, bytes> expected = undamaged.files;
@@ -122,8 +125,9 @@ TEST(ReadErrors, UnreadableEntryGivesNoFileAndFailsTheRun) {
     }
 }
 
-// A record whose size runs past the end of the file is read as far as the file goes;
-// the rest of the record buffer keeps what the record before it left there.
+// A record whose size runs past the end of the file is read as far as the file goes,
+// and a line says so; the rest of the record buffer keeps what the record before it
+// left there.
 TEST(ReadErrors, ShortReadAtTheEndOfTheArchiveKeepsTheBuffer) {
     const bytes before = asymmetric(4, 4, 200), last = base_picture(4, 4, 9);
     sample::archive a;
@@ -133,7 +137,7 @@ TEST(ReadErrors, ShortReadAtTheEndOfTheArchiveKeepsTheBuffer) {
     a.forced[1550] = {a.location_of(1550).offset, 8 + 16};
     outcome out = run_on(a);
     EXPECT_EQ(out.result.out, full_countdown());
-    EXPECT_EQ(tool_messages(out.result.err), "");
+    EXPECT_EQ(tool_messages(out.result.err), "tivoka: CGKWZ60E.BMP: the archive ends inside its record (16 of 24 bytes)\n");
     EXPECT_EQ(out.result.status, 0);
     bytes mixed = before;
     std::copy(last.begin(), last.begin() + 8, mixed.begin());
@@ -164,7 +168,7 @@ TEST(ReadErrors, ArchiveMustBeAFile) {
         t.signal_after(SIGKILL, 20'000'000);  // a run that blocks on the FIFO ends here
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
-        EXPECT_EQ(r.err, "tivoka: D:\\CG.KWZ is a " + kind + "\n");
+        EXPECT_EQ(r.err, "tivoka: " + path + " is a " + kind + "\n");
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(t.output_files().empty());
     }

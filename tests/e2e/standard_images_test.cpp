@@ -163,7 +163,7 @@ TEST(StandardImages, RecordBufferResidue) {
     a.records[2].resize(8 + 8);  // short: the last eight pixels are still entry 0's
     a.records[49] = sample::standard_record(4, 4, 8, palette, sixteen_pixels);
     // An offset far past the end of the file, up to where a 32-bit seek would fail:
-    // nothing is read and entry 49's record is decoded again.
+    // nothing is read, and no picture is made of what the buffer still holds.
     a.forced[50] = {0xFFFFFFF0u, 16};
     a.forced[51] = {0x7FFFFFFFu, 100};
 
@@ -172,12 +172,17 @@ TEST(StandardImages, RecordBufferResidue) {
     words zero_palette(256, 0);
 
     run_output out = run_archive(a);
-    EXPECT_EQ(out.result.status, 0);
+    const std::string length = std::to_string(a.build().size());
+    EXPECT_EQ(tool_messages(out.result.err), skipped(50, "the archive ends before this entry's record (offset 4294967280, archive " +
+                                              length + " bytes)") +
+                                  skipped(51, "the archive ends before this entry's record (offset 2147483647, archive " +
+                                              length + " bytes)"));
+    EXPECT_EQ(out.result.status, 1);
     EXPECT_TRUE(same_file(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]));
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ000.BMP"], 256, indexed_picture(4, 4, zero_palette, sixteen_pixels)));
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ002.BMP"], 256, indexed_picture(4, 4, zero_palette, mixed)));
-    EXPECT_TRUE(same_file(out.contents["CGKWZ032.BMP"], out.contents["CGKWZ031.BMP"]));
-    EXPECT_TRUE(same_file(out.contents["CGKWZ033.BMP"], out.contents["CGKWZ031.BMP"]));
+    EXPECT_EQ(out.contents.count("CGKWZ032.BMP"), 0u);
+    EXPECT_EQ(out.contents.count("CGKWZ033.BMP"), 0u);
 }
 
 // A record that would need more than the buffers hold writes no file and says why;

@@ -89,8 +89,14 @@ bytes overlay(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (argc > 2 && std::strcmp(argv[2], "--full") != 0)) {
-        std::fprintf(stderr, "usage: make_sample_archive OUTPUT [--full]\n");
+    const char* usage = "usage: make_sample_archive OUTPUT [--full]\n";
+    if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // A name that begins with '-' is an option mistyped, never a file to write.
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc > 2 && std::strcmp(argv[2], "--full") != 0)) {
+        std::fputs(usage, stderr);
         return 2;
     }
     const bool full = argc > 2;
