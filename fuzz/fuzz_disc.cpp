@@ -1,10 +1,12 @@
-// Fuzz target: arbitrary bytes as a disc image read through libcdio, through the lookup
-// of CG.KWZ in its root directory and the reads of the pass.
+// Fuzz target: arbitrary bytes as a disc image or a CUE sheet, through the recognition
+// of the medium, the lookup of CG.KWZ in its root directory and the reads of the pass.
 //
 // Input layout:
-//   byte 0     even: the rest is an image on its own; odd: the rest is a BIN file that a
-//              CUE sheet names (MODE1 when byte 0 % 4 is 1, else MODE2)
-//   bytes 1 .. the image
+//   byte 0     % 4 = 0: the rest is an image on its own;
+//              % 4 = 1 or 3: the rest is a BIN file that a CUE sheet names (MODE1, MODE2);
+//              % 4 = 2: the rest is a CUE sheet's text, beside an image of the harness's
+//              own (disc.bin, disc.iso) and a FIFO (fifo.bin) that must never be opened
+//   bytes 1 .. the image or the sheet
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,14 +110,33 @@ outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8
 
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
     if (size == 0) return {};
-    // Even first byte: the image on its own. Odd: a BIN that a CUE sheet names.
+    // Form 2: the bytes are a CUE sheet's text, named fifo.cue beside a FIFO fifo.bin
+    // (which the reader must never open) and an image of the harness's own, disc.bin
+    // (raw, MODE1) and disc.iso. Forms 1 and 3: a BIN (MODE1, MODE2) that a sheet of the
+    // harness's names. Form 0: the image on its own.
+    const int form = data[0] % 4;
     const std::string bin = scratch + "/disc.bin", sheet = scratch + "/disc.cue";
-    if (!sample::write_file(bin, sample::bytes(data + 1, data + size))) std::abort();
     std::string image = bin;
-    if (data[0] % 2 == 1) {
-        const std::string text = sample::cue_sheet("disc.bin", data[0] % 4 == 1 ? 1 : 2, (size - 1) / 2352);
-        if (!sample::write_file(sheet, sample::bytes(text.begin(), text.end()))) std::abort();
-        image = sheet;
+    if (form == 2) {
+        static const sample::bytes iso = [] {
+            sample::archive a;
+            for (auto& entry : a.records) entry = sample::bytes();
+            a.records[0] = sample::standard_record(3, 2, 8, {0x7FFF, 0x001F}, {0, 1, 0, 1, 1, 0});
+            return sample::iso_image({{"CG.KWZ;1", a.build()}});
+        }();
+        const std::string fifo = scratch + "/fifo.bin";
+        if (access(fifo.c_str(), F_OK) != 0 && mkfifo(fifo.c_str(), 0600) != 0) std::abort();
+        image = scratch + "/fifo.cue";
+        if (!sample::write_file(image, sample::bytes(data + 1, data + size)) || !sample::write_file(bin, sample::raw_data_track(iso, 1)) ||
+            !sample::write_file(scratch + "/disc.iso", iso))
+            std::abort();
+    } else {
+        if (!sample::write_file(bin, sample::bytes(data + 1, data + size))) std::abort();
+        if (form != 0) {
+            const std::string text = sample::cue_sheet("disc.bin", form == 1 ? 1 : 2, (size - 1) / 2352);
+            if (!sample::write_file(sheet, sample::bytes(text.begin(), text.end()))) std::abort();
+            image = sheet;
+        }
     }
     setenv("TIVOKA_DRIVE_D", image.c_str(), 1);
     return with_state(scratch, [] { return open_drive_archive("D:\\CG.KWZ"); }, [] {

@@ -24,8 +24,9 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
 outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch);
 
-// `data` as a disc image, drive D: the lookup of CG.KWZ on it, then the reads the pass
-// makes (the header, the index, every entry's record), without decoding.
+// `data` as a disc image, drive D: its first byte chooses the form (the layout at the
+// top of fuzz_disc.cpp), then the lookup of CG.KWZ on it and the reads the pass makes
+// (the header, the index, every entry's record), without decoding.
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch);
 
 // A new scratch directory under $TIVOKA_SCRATCH_ROOT, else on tmpfs where there is

@@ -51,6 +51,11 @@ const char* kind_of(mode_t mode);
 // FIFO"), or, when it could not be opened, `*error` the system's error number.
 int open_regular_or_block(const std::string& path, uint64_t* length, int* error, std::string* kind);
 
+// The regular file of `directory` (with its trailing separator) whose name equals
+// `name` ignoring case; of several, the first in byte order, with a line on standard
+// error. Empty when there is none.
+std::string find_ignoring_case(const std::string& directory, const std::string& name);
+
 // The file `name` in the root directory of the ISO 9660 file system on a disc image
 // or CD drive. A failure prints one line on standard error with the reason.
 archive_reader* open_disc_archive(const std::string& image, const std::string& name);

@@ -1,239 +1,236 @@
-// The archive inside a disc image or on a CD drive, read through libcdio and
-// libiso9660.
-//
-// The medium is opened by what it holds, not by its name:
-//   1. libiso9660 reads ISO 9660 images of 2,048-byte sectors, raw images of 2,352-byte
-//      sectors (a .bin on its own, MODE1 or MODE2) and CD drives, finding the sector
-//      layout by looking for the volume descriptor;
-//   2. a CUE sheet is read for the first file it names, the image holding its first
-//      track, which then goes through 1 (libcdio's own CUE reader takes the image's
-//      name from the sheet's name rather than from the sheet);
-//   3. libcdio's drivers take what else they know (NRG, cdrdao TOC).
-//
-// The root directory is read from the primary volume descriptor and its records are
-// parsed here, so the match sees the ISO 9660 names themselves, never Joliet or Rock
-// Ridge names. Directory record (ECMA-119 9.1), the fields read:
-//   byte  0      record length (0: the rest of the sector is padding)
-//   bytes 2-5    first sector of the file's extent, little-endian
-//   bytes 10-13  file size in bytes, little-endian
-//   byte  25     flags: bit 1 directory, bit 2 associated file
-//   byte  32     length of the name
-//   bytes 33 ..  name, "CG.KWZ;1"; the version suffix plays no part
-#include <cdio/cdio.h>
-#include <cdio/iso9660.h>
-#include <cdio/logging.h>
-
-#include <sys/stat.h>
+// The archive inside a disc image or on a CD drive, read with positional reads of the
+// image file or the device itself. No library parses the image: the tool reads only
+// what it has recognised, by its content, not its name:
+//   - an ISO 9660 image, or a drive's device: 2,048-byte sectors, the volume descriptor
+//     at sector 16;
+//   - a raw image of 2,352-byte sectors (a .bin on its own), MODE1 or MODE2, known by
+//     the sync pattern and the volume descriptor of its sector 16;
+//   - a CUE sheet, read for the image its first track lies in (cue_sheet.cpp).
+// NRG images and cdrdao TOC files are recognised and refused with a reason. Every file
+// opened is checked to be a regular file or a block device first, without blocking.
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/archive_reader.h"
-#include "platform/name_match.h"
+#include "platform/disc_image.h"
 #include "platform/platform.h"
-
-struct disc_archive {
-    iso9660_t* iso = nullptr;  // media libiso9660 reads by itself
-    CdIo_t* cdio = nullptr;    // media a libcdio driver reads
-    // libiso9660 reads several sectors in one call as one stretch of the image, which
-    // is right only where the image holds nothing but the sectors' data.
-    bool sectors_adjoin = false;
-    uint32_t first_sector = 0;
-    uint32_t size = 0;
-};
 
 namespace {
 
-constexpr uint32_t SECTOR = ISO_BLOCKSIZE;
-constexpr uint32_t CHUNK_SECTORS = 32;
-constexpr uint16_t LAYOUT_SEARCH = 64;  // how far libiso9660 looks for the descriptor
-// Sector numbers are signed 32-bit in libcdio; the root directory is read up to this
-// many sectors (a root of thousands of files fits in a few dozen).
-constexpr uint32_t LAST_SECTOR = 0x7FFFFFFF;
-constexpr uint32_t ROOT_SECTORS_READ = 1024;
+constexpr uint32_t RAW_FRAME = 2352;
+constexpr uint32_t CHUNK_FRAMES = 64;
+constexpr uint64_t DESCRIPTOR_SECTOR = 16;
 
 disc_archive the_disc;
-uint8_t chunk[CHUNK_SECTORS * SECTOR];
+uint8_t chunk[CHUNK_FRAMES * RAW_FRAME];
 
-uint32_t u32le(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+// Up to `length` bytes at `offset`; fewer at the end of the file. -1 on a read error.
+int64_t read_at(int fd, uint64_t offset, uint8_t* out, uint64_t length) {
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd, out + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += uint64_t(got);
+    }
+    return int64_t(done);
 }
 
-// libcdio's warnings would go to standard error; the tool says what went wrong itself.
-void ignore_library_message(cdio_log_level_t, const char*) {}
+// Whether the bytes at `offset` begin with `text`.
+bool holds_at(int fd, uint64_t offset, const char* text) {
+    uint8_t bytes[16];
+    const size_t length = std::strlen(text);
+    return read_at(fd, offset, bytes, length) == int64_t(length) && std::memcmp(bytes, text, length) == 0;
+}
 
-bool read_sectors(const disc_archive& disc, uint32_t first, uint32_t count, uint8_t* destination) {
-    if (first > LAST_SECTOR || count > LAST_SECTOR - first) return false;
-    if (disc.cdio) return cdio_read_data_sectors(disc.cdio, destination, lsn_t(first), SECTOR, count) == DRIVER_OP_SUCCESS;
-    if (disc.sectors_adjoin)
-        return iso9660_iso_seek_read(disc.iso, destination, lsn_t(first), long(count)) == long(count) * long(SECTOR);
-    for (uint32_t s = 0; s < count; ++s)
-        if (iso9660_iso_seek_read(disc.iso, destination + s * SECTOR, lsn_t(first + s), 1) != long(SECTOR)) return false;
+// A volume descriptor ("CD001" after its type byte) in sector 16 of the layout.
+bool has_volume_descriptor(int fd, const disc_layout& layout) {
+    return holds_at(fd, layout.start + DESCRIPTOR_SECTOR * layout.frame + layout.data_offset + 1, "CD001");
+}
+
+const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+
+// Where a raw frame's data begins, by the mode in its header: after the sync pattern
+// and the header (MODE1), and the subheader (MODE2). False when sector 16 of the layout
+// is no raw data sector.
+bool raw_data_offset(int fd, disc_layout& layout) {
+    uint8_t head[16];
+    const uint64_t at = layout.start + DESCRIPTOR_SECTOR * RAW_FRAME;
+    if (read_at(fd, at, head, sizeof head) != int64_t(sizeof head)) return false;
+    if (std::memcmp(head, SYNC, sizeof SYNC) != 0 || (head[15] != 1 && head[15] != 2)) return false;
+    layout.data_offset = head[15] == 1 ? 16 : 24;
     return true;
 }
 
-// Whether the image's sectors lie one after the other with nothing between them: the
-// volume descriptors read in one call are the same as read one by one.
-bool sectors_adjoin(const disc_archive& disc) {
-    constexpr uint32_t DESCRIPTORS = 3;
-    static uint8_t together[DESCRIPTORS * SECTOR], apart[DESCRIPTORS * SECTOR];
-    disc_archive one_by_one = disc;
-    one_by_one.sectors_adjoin = false;
-    if (iso9660_iso_seek_read(disc.iso, together, ISO_PVD_SECTOR, DESCRIPTORS) != long(sizeof together)) return false;
-    if (!read_sectors(one_by_one, ISO_PVD_SECTOR, DESCRIPTORS, apart)) return false;
-    return std::memcmp(together, apart, sizeof together) == 0;
+// The layout of an image that holds its sectors by itself: an ISO image or a drive,
+// or a raw image whose sector 16 is a MODE1 or MODE2 data sector.
+bool sector_layout(int fd, disc_layout& layout) {
+    layout = disc_layout();
+    if (has_volume_descriptor(fd, layout)) return true;
+    layout.frame = RAW_FRAME;
+    return raw_data_offset(fd, layout) && has_volume_descriptor(fd, layout);
+}
+
+// Formats the tool refuses, known by their own marks: an NRG image ends in "NER5" and
+// a 64-bit offset, or "NERO" and a 32-bit one; a cdrdao TOC file is text that names its
+// image in a DATAFILE or FILE line.
+const char* refused_format(int fd, uint64_t length) {
+    if ((length >= 12 && holds_at(fd, length - 12, "NER5")) || (length >= 8 && holds_at(fd, length - 8, "NERO")))
+        return "NRG images are not read; convert it to an ISO image or BIN/CUE";
+    char text[4096];
+    const int64_t got = read_at(fd, 0, reinterpret_cast<uint8_t*>(text), sizeof text - 1);
+    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return nullptr;
+    text[got] = '\0';
+    const char* first = text + std::strspn(text, " \t\r\n");
+    for (const char* session : {"CD_ROM_XA", "CD_ROM", "CD_DA", "CD_I"})
+        if (std::strncmp(first, session, std::strlen(session)) == 0 && std::strstr(text, "TRACK "))
+            return "cdrdao TOC files are not read; name the image file it describes instead";
+    return nullptr;
 }
 
 void close_disc(disc_archive& disc) {
-    if (disc.iso) iso9660_close(disc.iso);
-    if (disc.cdio) cdio_destroy(disc.cdio);
+    if (disc.fd >= 0) close(disc.fd);
     disc = disc_archive();
 }
 
-bool starts_with_ignoring_case(const char* text, const char* word) {
-    for (; *word; ++text, ++word)
-        if (ascii_upper(*text) != *word) return false;
-    return true;
+// Opens a file of the medium (the image, or the file a sheet names) when it is a
+// regular file or a block device. Otherwise -1, with `reason` set.
+int open_medium_file(const std::string& path, uint64_t* length, std::string& reason) {
+    int error = 0;
+    std::string kind;
+    const int fd = open_regular_or_block(path, length, &error, &kind);
+    if (fd < 0) reason = kind.empty() ? system_error_text(unsigned(error)) : kind;
+    return fd;
 }
 
-// The image that a CUE sheet's first FILE line names, relative to the sheet's
-// directory; empty when `path` is not a CUE sheet. A sheet is known by a FILE line
-// that ends in one of the sheet's file types, and a TRACK line.
-std::string image_named_by_sheet(const std::string& path) {
-    char text[8192];
-    size_t length = 0;
-    if (std::FILE* sheet = std::fopen(path.c_str(), "rb")) {
-        length = std::fread(text, 1, sizeof text - 1, sheet);
-        std::fclose(sheet);
-    }
-    text[length] = '\0';
-    if (std::memchr(text, '\0', length)) return "";  // not text
-    static const char* const FILE_TYPES[] = {"BINARY", "MOTOROLA", "WAVE", "AIFF", "MP3"};
-    std::string image;
-    bool track = false;
-    auto next_line = [](char* line) -> char* {
-        char* end = std::strchr(line, '\n');
-        return end ? end + 1 : nullptr;
-    };
-    for (char* line = text; line; line = next_line(line)) {
-        while (*line == ' ' || *line == '\t') ++line;
-        if (starts_with_ignoring_case(line, "TRACK ")) track = true;
-        if (!image.empty() || !starts_with_ignoring_case(line, "FILE ")) continue;
-        const char* name = line + 5;
-        while (*name == ' ') ++name;
-        const char* end;
-        if (*name == '"') {
-            end = std::strchr(++name, '"');
-            if (!end) continue;
-        } else {
-            end = name + std::strcspn(name, " \t\r\n");
-        }
-        const char* type = *end == '"' ? end + 1 : end;
-        while (*type == ' ' || *type == '\t') ++type;
-        for (const char* known : FILE_TYPES)
-            if (starts_with_ignoring_case(type, known)) image.assign(name, end);
-    }
-    if (!track || image.empty()) return "";
-    if (image[0] == '/') return image;
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
-}
-
-// A disc image is a regular file, a drive a block device; anything else (a FIFO would
-// never answer) is not opened. False, with `reason` set, for those and missing files.
-bool is_medium(const std::string& path, std::string& reason) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
+// Opens the medium and finds its sectors; false, with `reason` set, when it holds none
+// that the tool reads.
+bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
+    uint64_t length = 0;
+    disc.fd = open_medium_file(path, &length, reason);
+    if (disc.fd < 0) return false;
+    // A drive without a disc, or an image the system cannot read, says so at once.
+    uint8_t probe[1];
+    if (read_at(disc.fd, 0, probe, 1) < 0) {
+        reason = std::string("cannot be read (") + system_error_text(unsigned(errno)) + ")";
         return false;
     }
-    if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return true;
-    reason = std::string("is ") + kind_of(info.st_mode);
+    if (sector_layout(disc.fd, disc.layout)) return true;
+    if (const char* refused = refused_format(disc.fd, length)) {
+        reason = refused;
+        return false;
+    }
+    std::string image;
+    if (!read_cue_sheet(disc.fd, path, image, disc.layout, reason)) {
+        if (reason.empty()) reason = "no ISO 9660 file system";
+        return false;
+    }
+    close(disc.fd);
+    disc.fd = open_medium_file(image, &length, reason);
+    if (disc.fd < 0) {
+        reason = image + ": " + reason;
+        return false;
+    }
+    // A sheet may call a MODE1 track MODE2 or the other way round: the sector's own
+    // header tells.
+    if (disc.layout.frame == RAW_FRAME) raw_data_offset(disc.fd, disc.layout);
+    if (has_volume_descriptor(disc.fd, disc.layout)) return true;
+    reason = image + ": no ISO 9660 file system";
     return false;
 }
 
-// An image libiso9660 reads by itself, or false.
-bool open_image(const std::string& path, disc_archive& disc) {
-    disc.iso = iso9660_open_fuzzy_ext(path.c_str(), ISO_EXTENSION_NONE, LAYOUT_SEARCH);
-    if (!disc.iso) return false;
-    disc.sectors_adjoin = sectors_adjoin(disc);
-    return true;
-}
+}  // namespace
 
-// Opens the medium; false, with `reason` set, when nothing can read it.
-bool open_medium(const std::string& path, disc_archive& disc, std::string& reason) {
-    if (!is_medium(path, reason)) return false;
-    if (open_image(path, disc)) return true;
-    std::string image = image_named_by_sheet(path);
-    if (!image.empty()) {
-        if (!is_medium(image, reason)) {
-            reason = image + ": " + reason;
+bool read_disc_sectors(const disc_archive& disc, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad) {
+    const disc_layout& layout = disc.layout;
+    const bool raw = layout.frame != SECTOR;
+    while (count > 0) {
+        const uint32_t run = raw ? std::min(count, CHUNK_FRAMES) : count;
+        uint8_t* frames = raw ? chunk : out;
+        const uint64_t at = layout.start + first * layout.frame;
+        const int64_t got = read_at(disc.fd, at, frames, uint64_t(run) * layout.frame);
+        uint32_t whole = got < 0 ? 0 : uint32_t(uint64_t(got) / layout.frame);
+        // A read error in a run of sectors: read them one by one to find the first
+        // that cannot be read.
+        if (got < 0 && run > 1) {
+            for (whole = 0; whole < run; ++whole)
+                if (read_at(disc.fd, at + uint64_t(whole) * layout.frame, frames + uint64_t(whole) * layout.frame,
+                            layout.frame) != int64_t(layout.frame))
+                    break;
+        }
+        if (raw)
+            for (uint32_t s = 0; s < whole; ++s)
+                std::memcpy(out + uint64_t(s) * SECTOR, chunk + uint64_t(s) * layout.frame + layout.data_offset, SECTOR);
+        if (whole < run) {
+            *bad = first + whole;
             return false;
         }
-        if (open_image(image, disc)) return true;
-    } else {
-        disc.cdio = cdio_open(path.c_str(), DRIVER_UNKNOWN);
-        if (disc.cdio) return true;
+        first += run;
+        count -= run;
+        out += uint64_t(run) * SECTOR;
     }
-    reason = "no ISO 9660 file system";
-    return false;
+    return true;
 }
 
-// Finds `name` among the root directory's regular files: the exact name, else the
-// one that matches ignoring case. False, with `reason` set, when there is none.
-bool find_in_root(const std::string& image, disc_archive& disc, const std::string& name, std::string& reason) {
-    uint8_t* sector = chunk;
-    if (!read_sectors(disc, ISO_PVD_SECTOR, 1, sector) || sector[0] != 1 || std::memcmp(sector + 1, "CD001", 5) != 0) {
-        reason = "no ISO 9660 file system";
-        return false;
-    }
-    const uint8_t* root = sector + 156;  // the root directory's record in the descriptor
-    const uint32_t root_first = u32le(root + 2);
-    const uint32_t root_sectors = std::min((u32le(root + 10) + SECTOR - 1) / SECTOR, ROOT_SECTORS_READ);
+namespace {
 
-    name_match other_case(name);
-    uint32_t other_first = 0, other_size = 0;  // the name that matches ignoring case
-    for (uint32_t s = 0; s < root_sectors; ++s) {
-        if (!read_sectors(disc, root_first + s, 1, sector)) break;
-        for (uint32_t at = 0; at + 33 <= SECTOR && sector[at] != 0;) {
-            const uint8_t* record = sector + at;
-            const uint32_t record_length = record[0], name_length = record[32];
-            if (record_length < 34 || at + record_length > SECTOR || 33 + name_length > record_length) break;
-            at += record_length;
-            if (record[25] & 0x06) continue;  // directories and associated files
-            std::string candidate(reinterpret_cast<const char*>(record + 33), name_length);
-            candidate = candidate.substr(0, candidate.find(';'));
-            if (candidate == name) {
-                disc.first_sector = u32le(record + 2);
-                disc.size = u32le(record + 10);
-                return true;
+// Bytes [skip, skip + length) of the data that starts at `sector`, read byte for byte
+// as far as the layout allows: where the sectors adjoin, with one read; in a raw image,
+// whole sectors in runs of frames and a part sector at either end by itself. False,
+// with `*bad` the first sector that could not be read, when any could not.
+bool read_data(const disc_archive& disc, uint64_t sector, uint64_t skip, uint64_t length, uint8_t* out,
+               uint64_t* bad) {
+    const disc_layout& layout = disc.layout;
+    if (layout.frame == SECTOR) {
+        const uint64_t at = layout.start + sector * SECTOR + skip;
+        const int64_t got = read_at(disc.fd, at, out, length);
+        if (uint64_t(got) == length) return true;
+        if (got >= 0) {
+            *bad = sector + (skip + uint64_t(got)) / SECTOR;
+            return false;
+        }
+        // A read error: sector by sector, to find the first that cannot be read.
+        for (uint64_t done = 0; done < length;) {
+            const uint64_t piece = std::min(length - done, SECTOR - (skip + done) % SECTOR);
+            if (read_at(disc.fd, at + done, out + done, piece) != int64_t(piece)) {
+                *bad = sector + (skip + done) / SECTOR;
+                return false;
             }
-            if (!other_case.matches(candidate)) continue;
-            other_case.take(candidate);
-            if (other_case.found() == candidate) {
-                other_first = u32le(record + 2);
-                other_size = u32le(record + 10);
+            done += piece;
+        }
+        return true;
+    }
+    while (length > 0) {
+        const uint64_t s = sector + skip / SECTOR, within = skip % SECTOR;
+        uint64_t piece;
+        if (within == 0 && length >= SECTOR) {
+            piece = length / SECTOR * SECTOR;
+            if (!read_disc_sectors(disc, s, uint32_t(piece / SECTOR), out, bad)) return false;
+        } else {
+            piece = std::min(length, SECTOR - within);
+            const uint64_t at = layout.start + s * layout.frame + layout.data_offset + within;
+            if (read_at(disc.fd, at, out, piece) != int64_t(piece)) {
+                *bad = s;
+                return false;
             }
         }
+        skip += piece;
+        out += piece;
+        length -= piece;
     }
-    if (other_case.found().empty()) {
-        reason = "no " + name + " in the root directory";
-        return false;
-    }
-    other_case.report(image);
-    disc.first_sector = other_first;
-    disc.size = other_size;
     return true;
 }
 
 }  // namespace
 
 archive_reader* open_disc_archive(const std::string& image, const std::string& name) {
-    cdio_log_set_handler(ignore_library_message);
     close_disc(the_disc);
     std::string reason;
-    if (!open_medium(image, the_disc, reason) || !find_in_root(image, the_disc, name, reason)) {
+    if (!open_medium(image, the_disc, reason) || !find_in_root(the_disc, name, image, reason)) {
         std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
         close_disc(the_disc);
         return nullptr;
@@ -246,30 +243,26 @@ archive_reader* open_disc_archive(const std::string& image, const std::string& n
     return &reader;
 }
 
-// The file's bytes: offset k of the file lies in its extent's sector k / 2048. Reads
-// end at the file's size, as reads of a file end at its end. Where the image's sectors
-// adjoin, the whole sectors of a read go straight to the destination, and only a part
-// sector at either end goes through the chunk.
+// The file's bytes: offset k of an extent lies in its sector k / 2048. Reads end at the
+// file's size, as reads of a file end at its end.
 int64_t read_disc_archive(archive_reader* archive, uint64_t offset, uint8_t* destination, uint32_t length) {
     const disc_archive& disc = *archive->disc;
     if (offset >= disc.size) return 0;
     length = uint32_t(std::min<uint64_t>(length, disc.size - offset));
     uint32_t done = 0;
+    uint64_t extent_start = 0;
+    int e = 0;
     while (done < length) {
         const uint64_t at = offset + done;
-        const uint32_t within = uint32_t(at % SECTOR);
-        const uint64_t first = disc.first_sector + at / SECTOR;
-        const bool whole = disc.sectors_adjoin && within == 0 && length - done >= SECTOR;
-        const uint32_t wanted = whole                ? (length - done) / SECTOR * SECTOR
-                                : disc.sectors_adjoin ? std::min(length - done, SECTOR - within)
-                                                      : std::min(length - done, CHUNK_SECTORS * SECTOR - within);
-        const uint32_t sectors = (within + wanted + SECTOR - 1) / SECTOR;
-        if (first > LAST_SECTOR || !read_sectors(disc, uint32_t(first), sectors, whole ? destination + done : chunk)) {
-            set_read_error(archive, "sector %llu of the disc cannot be read", static_cast<unsigned long long>(first));
+        while (at >= extent_start + disc.extents[e].size) extent_start += disc.extents[e++].size;
+        const disc_extent& extent = disc.extents[e];
+        const uint32_t piece = uint32_t(std::min<uint64_t>(length - done, extent_start + extent.size - at));
+        uint64_t bad = 0;
+        if (!read_data(disc, extent.first_sector, at - extent_start, piece, destination + done, &bad)) {
+            set_read_error(archive, "sector %llu of the disc cannot be read", static_cast<unsigned long long>(bad));
             return -1;
         }
-        if (!whole) std::memcpy(destination + done, chunk + within, wanted);
-        done += wanted;
+        done += piece;
     }
     return done;
 }

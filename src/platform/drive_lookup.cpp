@@ -71,8 +71,10 @@ drive_root root_of(char letter) {
     return {};
 }
 
-// The regular file of the directory whose name equals `name` ignoring case; of
-// several, the first in byte order, so the choice never depends on the listing's order.
+}  // namespace
+
+// Of several names, the first in byte order, so the choice never depends on the
+// listing's order.
 std::string find_ignoring_case(const std::string& directory, const std::string& name) {
     name_match match(name);
     if (DIR* listing = opendir(directory.c_str())) {
@@ -88,7 +90,6 @@ std::string find_ignoring_case(const std::string& directory, const std::string& 
     return match.found();
 }
 
-}  // namespace
 #endif
 
 archive_reader* open_drive_archive(const std::string& drive_path) {

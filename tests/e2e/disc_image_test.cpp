@@ -15,6 +15,7 @@
 #include "archive_builder.h"
 #include "bitmap_check.h"
 #include "disc_image_builder.h"
+#include "disc_support.h"
 #include "fixtures.h"
 #include "tool_runner.h"
 
@@ -40,20 +41,6 @@ void make_iso(const std::string& iso, const std::vector<disc_file>& files, bool 
     for (const auto& f : files) command += " -map '" + f.path + "' '/" + f.name + "'";
     command += " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// The sample archive, every kind of picture.
-std::string sample_archive(const tool_run& t) {
-    std::string path = t.root() + "/sample.kwz";
-    std::string command = std::string(TIVOKA_SAMPLE_GENERATOR) + " " + path;
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return path;
-}
-
-std::map<std::string, bytes> outputs(const tool_run& t) {
-    std::map<std::string, bytes> files;
-    for (const auto& name : t.output_files()) files[name] = t.output(name);
-    return files;
 }
 
 class DiscImages : public ::testing::Test {
@@ -193,9 +180,10 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
     }
 }
 
-// A BIN cut short in the middle of the archive: the entries whose records lie in the
-// lost sectors are read errors, the others are pictures as usual.
-TEST_F(DiscImages, BinCutInTheMiddleOfTheArchive) {
+// An image cut short in the middle of the archive, a BIN or an ISO: the entries whose
+// records reach into the lost sectors are read errors, each naming the first sector it
+// could not read; the others are pictures as usual.
+TEST_F(DiscImages, ImageCutInTheMiddleOfTheArchive) {
     sample::archive a;
     for (int n = 0; n < 200; ++n) a.records[n] = sample::standard_record(40, 30, 8, skewed_palette(256, unsigned(n)), asymmetric(40, 30, 256));
     const bytes archive = a.build();
@@ -213,37 +201,29 @@ TEST_F(DiscImages, BinCutInTheMiddleOfTheArchive) {
     bytes bin = sample::raw_data_track(iso, 1);
     bin.resize(kept_sectors * 2352);
     sample::write_file(t.root() + "/cut.bin", bin);
+    sample::write_file(t.root() + "/cut.iso", bytes(iso.begin(), iso.begin() + long(kept_sectors * 2048)));
     const size_t readable = kept_sectors * 2048 - first;  // archive bytes still in the image
 
-    t.map_drive('D', t.root() + "/cut.bin");
-    run_result r = t.run({"D"});
-    EXPECT_EQ(r.out, full_countdown());
-    EXPECT_EQ(r.status, 1);
     std::string lines;
-    std::vector<std::string> files;
-    // "tivoka: CGKWZxxx.BMP not written: read error (sector N of the disc cannot be read)"
-    const std::string before = " not written: read error (sector ", after = " of the disc cannot be read)";
-    std::istringstream err(r.err);
-    std::vector<std::string> lost;
-    for (std::string text; std::getline(err, text);) {
-        const size_t sector = 8 + 12 + before.size(), digits = text.size() - sector - after.size();
-        ASSERT_TRUE(text.size() > sector + after.size() && text.compare(0, 8, "tivoka: ") == 0 &&
-                    text.compare(20, before.size(), before) == 0 &&
-                    text.find_first_not_of("0123456789", sector) == sector + digits &&
-                    text.compare(sector + digits, after.size(), after) == 0)
-            << text;
-        lost.push_back(text.substr(8, 12));
-    }
-    std::vector<std::string> expected_lost;
     for (int n = 0; n < 1551; ++n) {
         sample::index_entry where = a.location_of(n);
-        if (where.size > 0 && where.offset + where.size > readable) expected_lost.push_back(bmp_name(n));
+        if (where.size == 0 || where.offset + where.size <= readable) continue;
+        const size_t lost = std::max((first + where.offset) / 2048, kept_sectors);
+        lines += skipped(n, "read error (sector " + std::to_string(lost) + " of the disc cannot be read)");
     }
-    EXPECT_EQ(lost, expected_lost);
-    for (int n = 0; n < 100; ++n) {
-        SCOPED_TRACE(n);
-        EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256,
-                                        indexed_picture(40, 30, skewed_palette(256, unsigned(n)), asymmetric(40, 30, 256))));
+    for (const std::string image : {"cut.bin", "cut.iso"}) {
+        SCOPED_TRACE(image);
+        t.map_drive('D', t.root() + "/" + image);
+        run_result r = t.run({"D"});
+        EXPECT_EQ(r.out, full_countdown());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, lines);
+        for (int n = 0; n < 100; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256,
+                                            indexed_picture(40, 30, skewed_palette(256, unsigned(n)), asymmetric(40, 30, 256))));
+        }
+        for (const auto& name : t.output_files()) std::filesystem::remove(t.output_dir() + "/" + name);
     }
 }
 

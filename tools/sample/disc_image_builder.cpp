@@ -62,4 +62,80 @@ std::string cue_sheet(const std::string& bin, int mode, size_t data_sectors, siz
     return sheet;
 }
 
+namespace {
+
+void put_both_endian32(bytes& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[at + i] = uint8_t(value >> (8 * i));
+        out[at + 7 - i] = uint8_t(value >> (8 * i));
+    }
+}
+
+void put_both_endian16(bytes& out, size_t at, uint32_t value) {
+    out[at] = out[at + 3] = uint8_t(value);
+    out[at + 1] = out[at + 2] = uint8_t(value >> 8);
+}
+
+// A directory record (ECMA-119 9.1) at `at`; returns its length.
+size_t put_record(bytes& out, size_t at, uint32_t extent, uint32_t size, uint8_t flags, const std::string& name) {
+    const size_t length = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
+    out[at] = uint8_t(length);
+    put_both_endian32(out, at + 2, extent);
+    put_both_endian32(out, at + 10, size);
+    out[at + 18] = 126;  // 2026, as years since 1900
+    out[at + 19] = 12;
+    out[at + 20] = 20;
+    out[at + 25] = flags;
+    put_both_endian16(out, at + 28, 1);
+    out[at + 32] = uint8_t(name.size());
+    std::copy(name.begin(), name.end(), out.begin() + long(at + 33));
+    return length;
+}
+
+}  // namespace
+
+bytes iso_image(const std::vector<iso_file>& files) {
+    constexpr uint32_t ROOT_SECTOR = 18;
+    bytes out(19 * DATA, 0);
+    size_t at = ISO_ROOT;
+    at += put_record(out, at, ROOT_SECTOR, DATA, 2, std::string(1, '\0'));
+    at += put_record(out, at, ROOT_SECTOR, DATA, 2, std::string(1, '\1'));
+    for (const iso_file& file : files) {
+        std::vector<size_t> sizes = file.split;
+        size_t rest = file.content.size();
+        for (size_t size : sizes) rest -= size;
+        sizes.push_back(rest);
+        // The extents in the reverse order on the disc: the last part first.
+        std::vector<uint32_t> first(sizes.size());
+        size_t offset = file.content.size();
+        for (size_t k = sizes.size(); k-- > 0;) {
+            offset -= sizes[k];
+            first[k] = uint32_t(out.size() / DATA);
+            out.insert(out.end(), file.content.begin() + long(offset), file.content.begin() + long(offset + sizes[k]));
+            out.resize((out.size() + DATA - 1) / DATA * DATA, 0);
+        }
+        for (size_t k = 0; k < sizes.size(); ++k)
+            at += put_record(out, at, first[k], uint32_t(sizes[k]), k + 1 < sizes.size() ? 0x80 : 0, file.name);
+    }
+    // The primary volume descriptor (ECMA-119 8.4) and the set terminator.
+    bytes& pvd = out;
+    const size_t d = ISO_DESCRIPTOR;
+    pvd[d] = 1;
+    std::copy_n("CD001", 5, pvd.begin() + long(d + 1));
+    pvd[d + 6] = 1;
+    std::fill_n(pvd.begin() + long(d + 8), 64, ' ');
+    std::copy_n("TIVOKA_TEST", 11, pvd.begin() + long(d + 40));
+    put_both_endian32(pvd, d + 80, uint32_t(out.size() / DATA));
+    put_both_endian16(pvd, d + 120, 1);
+    put_both_endian16(pvd, d + 124, 1);
+    put_both_endian16(pvd, d + 128, DATA);
+    put_record(pvd, d + 156, ROOT_SECTOR, DATA, 2, std::string(1, '\0'));
+    pvd[d + 881] = 1;
+    const size_t t = d + DATA;
+    pvd[t] = 255;
+    std::copy_n("CD001", 5, pvd.begin() + long(t + 1));
+    pvd[t + 6] = 1;
+    return out;
+}
+
 }  // namespace sample

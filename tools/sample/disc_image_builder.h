@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "archive_builder.h"
 
@@ -20,5 +21,25 @@ bytes audio_track(size_t sectors);
 // A CUE sheet for `bin`: its data track, and with `audio_sectors` an audio track after
 // `data_sectors` sectors of data in the same file.
 std::string cue_sheet(const std::string& bin, int mode, size_t data_sectors, size_t audio_sectors = 0);
+
+}  // namespace sample
+
+namespace sample {
+
+// A file of an ISO 9660 image: its name as the directory records it ("CG.KWZ;1"), and
+// its content. With `split`, the file is recorded in extents of these sizes (the rest
+// in a last one), laid out on the disc in the reverse order, as ISO 9660 allows.
+struct iso_file {
+    std::string name;
+    bytes content;
+    std::vector<size_t> split = {};
+};
+
+// A small ISO 9660 image of 2,048-byte sectors, nothing but what the file system needs:
+// sectors 0-15 empty, the primary volume descriptor at sector 16, the terminator at 17,
+// the root directory at 18 (one sector: ".", "..", then the files), the files' extents
+// from 19 on, each from the start of a sector.
+constexpr size_t ISO_DESCRIPTOR = 16 * 2048, ISO_ROOT = 18 * 2048;
+bytes iso_image(const std::vector<iso_file>& files);
 
 }  // namespace sample

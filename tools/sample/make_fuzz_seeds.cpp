@@ -74,20 +74,51 @@ bool write_disc_seed(const std::string& path, uint8_t form, const bytes& image) 
     return write(path, seed);
 }
 
+// The image on its own and as the BIN of a MODE1 and a MODE2 sheet.
+bool write_image_seeds(const std::string& disc, const std::string& name, const bytes& iso) {
+    return write_disc_seed(disc + name + "-iso", 0, iso) && write_disc_seed(disc + name + "-mode1", 1, raw_data_track(iso, 1)) &&
+           write_disc_seed(disc + name + "-mode2", 3, raw_data_track(iso, 2));
+}
+
+// CUE sheets' texts, beside the harness's own disc.bin, disc.iso and the FIFO fifo.bin.
+bool write_sheet_seeds(const std::string& disc) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> sheets[] = {
+        {"sheet-plain", "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"s},
+        {"sheet-tabs-cr", "\xEF\xBB\xBFREM x\rFILE\tdisc.BIN\tBINARY\r\tTRACK\t01\tMODE2/2352\r\t\tINDEX\t01\t00:00:00\r"s},
+        {"sheet-iso", "REM \0 made by hand\nFILE \"disc.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"s},
+        {"sheet-fifo", "FILE \"fifo.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"s},
+        {"sheet-pregap", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 00 00:00:00\nINDEX 01 00:00:16\n"s},
+        {"sheet-audio", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"s},
+        {"toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"fifo.bin\"\n"s},
+    };
+    for (const auto& [name, text] : sheets)
+        if (!write_disc_seed(disc + name, 2, bytes(text.begin(), text.end()))) return false;
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds DIR [ISO] (DIR/archive, DIR/record and DIR/disc must exist)\n");
         return 2;
     }
+    const std::string disc = std::string(argv[1]) + "/disc/";
     if (argc == 3) {
         const bytes iso = read_file(argv[2]);
         if (iso.empty()) {
             std::fprintf(stderr, "make_fuzz_seeds: cannot read %s\n", argv[2]);
             return 1;
         }
-        const std::string disc = std::string(argv[1]) + "/disc/";
-        if (!write_disc_seed(disc + "iso", 0, iso) || !write_disc_seed(disc + "cue-mode1", 1, raw_data_track(iso, 1)) ||
-            !write_disc_seed(disc + "cue-mode2", 3, raw_data_track(iso, 2)))
+        if (!write_image_seeds(disc, "xorriso", iso)) return 1;
+    } else {
+        archive small;
+        for (auto& record : small.records) record.clear();
+        small.records[0] = standard_record(5, 3, 8, ramp_palette(1), gradient(5, 3, 200));
+        const iso_file plain{"CG.KWZ;1", small.build()};
+        iso_file other_file{"A;1", bytes(10, 1)}, in_extents{"cg.kwz;1", plain.content};
+        in_extents.split = {2048, 4096};
+        if (!write_image_seeds(disc, "plain", iso_image({plain})) ||
+            !write_image_seeds(disc, "extents", iso_image({other_file, in_extents})) || !write_sheet_seeds(disc))
             return 1;
     }
     const std::string dir = argv[1];

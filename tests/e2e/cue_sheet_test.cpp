@@ -1,0 +1,117 @@
+// CUE sheets as ripping tools write them: blanks of either kind, any line end, a long
+// head of comments, a byte-order mark, a file name in another case, a track that does
+// not start the file, a sheet reached through a link. Each is read for the image its
+// first track lies in, and the archive extracts exactly as from a directory.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "archive_builder.h"
+#include "bitmap_check.h"
+#include "disc_image_builder.h"
+#include "disc_support.h"
+#include "tool_runner.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+using sample::bytes;
+
+namespace {
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+TEST(CueSheets, ReadAsRippingToolsWriteThem) {
+    if (under_wine()) GTEST_SKIP() << "Windows mounts disc images itself";
+    tool_run reference;
+    const std::string archive = sample_archive(reference);
+    const auto expected = directory_run(archive);
+    const bytes iso = sample::iso_image({{"CG.KWZ;1", sample::read_file(archive)}});
+    const bytes mode1 = sample::raw_data_track(iso, 1);
+    // Two seconds of silence before the data track, in the same file.
+    bytes pregap = sample::audio_track(150);
+    pregap.insert(pregap.end(), mode1.begin(), mode1.end());
+
+    const std::string plain = "FILE \"Game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
+    std::string cr_only = plain, comments(9000, 'x');
+    for (char& c : cr_only)
+        if (c == '\n') c = '\r';
+    const std::string nul_comment = std::string("REM made by \0 a tool\r\n", 22) + plain;
+    struct {
+        std::string what, sheet;
+    } cases[] = {
+        {"spaces and LF", plain},
+        {"tabs and CR LF", "FILE\t\"Game.bin\"\tBINARY\r\n\tTRACK\t01\tMODE1/2352\r\n\t\tINDEX\t01\t00:00:00\r\n"},
+        {"CR alone", cr_only},
+        {"the FILE line after 9 KB of comments", "REM " + comments + "\nREM COMMENT \"x\"\n" + plain},
+        {"a NUL in a comment", nul_comment},
+        {"a byte-order mark", "\xEF\xBB\xBF" + plain},
+        {"an unquoted name in another case", "FILE game.BIN BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"},
+        {"the track called MODE2", "FILE \"Game.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n"},
+        {"an ISO image as the track", "FILE \"game.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"},
+        {"the track after a pregap", "FILE \"pregap.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 00 00:00:00\n"
+                                     "INDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 10:00:00\n"},
+        {"no INDEX line", "TITLE \"Game\"\nFILE \"Game.bin\" BINARY\nTRACK 01 MODE1/2352\nTRACK 02 AUDIO\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tool_run t;
+        const std::string discs = t.root() + "/discs";
+        fs::create_directory(discs);
+        sample::write_file(discs + "/Game.bin", mode1);
+        sample::write_file(discs + "/game.iso", iso);
+        sample::write_file(discs + "/pregap.bin", pregap);
+        sample::write_file(discs + "/game.cue", text(c.sheet));
+        t.map_drive('D', discs + "/game.cue");
+        t.signal_after(SIGKILL, 20'000'000);
+        run_result r = t.run({"D"});
+        EXPECT_EQ(r.out, full_countdown());
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        const auto got = outputs(t);
+        ASSERT_EQ(got.size(), expected.size());
+        for (const auto& [name, file] : expected) ASSERT_TRUE(same_file(got.at(name), file)) << name;
+    }
+}
+
+// A link to a sheet, as Wine's dosdevices/d:: may be: the image lies beside the sheet
+// the link leads to, not beside the link.
+TEST(CueSheets, ReachedThroughALink) {
+    if (under_wine()) GTEST_SKIP() << "Windows mounts disc images itself";
+    sample::archive a;
+    a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    tool_run t;
+    const std::string discs = t.root() + "/discs", prefix = t.root() + "/prefix/dosdevices";
+    fs::create_directories(discs);
+    fs::create_directories(prefix);
+    sample::write_file(discs + "/game.bin", sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", a.build()}}), 1));
+    sample::write_file(discs + "/game.cue", text("FILE \"game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
+    fs::create_symlink(discs + "/game.cue", prefix + "/d::");
+    t.map_drive('D', "");
+    t.set_env("WINEPREFIX", t.root() + "/prefix");
+    run_result r = t.run({"D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(t.standard_files(), std::vector<std::string>{"CGKWZ000.BMP"});
+}
+
+// An image the user may not read gives the system's reason, not a missing file system.
+TEST(CueSheets, ImageThatMayNotBeRead) {
+    if (under_wine()) GTEST_SKIP() << "Linux permissions";
+    sample::archive a;
+    a.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    tool_run t;
+    const std::string image = t.root() + "/game.iso";
+    sample::write_file(image, sample::iso_image({{"CG.KWZ;1", a.build()}}));
+    fs::permissions(t.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(t.output_dir(), fs::perms::all);
+    fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
+    t.map_drive('D', image);
+    run_result r = geteuid() == 0 ? t.run_as_nobody({"D"}) : (fs::permissions(image, fs::perms::none), t.run({"D"}));
+    EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
+    EXPECT_EQ(r.err, "tivoka: " + image + ": Permission denied\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace

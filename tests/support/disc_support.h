@@ -1,0 +1,41 @@
+// What the disc image tests share: the sample archive, and what a run from a plain
+// directory writes, which every run from a disc must write too.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tool_runner.h"
+
+namespace e2e {
+
+// The sample archive, every kind of picture, written into the run's scratch area.
+inline std::string sample_archive(const tool_run& t) {
+    std::string path = t.root() + "/sample.kwz";
+    std::string command = std::string(TIVOKA_SAMPLE_GENERATOR) + " " + path;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+}
+
+inline std::map<std::string, sample::bytes> outputs(const tool_run& t) {
+    std::map<std::string, sample::bytes> files;
+    for (const auto& name : t.output_files()) files[name] = t.output(name);
+    return files;
+}
+
+// The files a run writes for the archive at `archive` when it lies in a directory.
+inline std::map<std::string, sample::bytes> directory_run(const std::string& archive) {
+    tool_run t;
+    const std::string directory = t.root() + "/disc";
+    std::filesystem::create_directory(directory);
+    std::filesystem::copy_file(archive, directory + "/CG.KWZ");
+    t.map_drive('D', directory);
+    EXPECT_EQ(t.run({"D"}).status, 0);
+    return outputs(t);
+}
+
+}  // namespace e2e
