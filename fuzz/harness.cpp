@@ -39,7 +39,7 @@ template <typename Open, typename Body>
 outcome with_state(const std::string& scratch, Open open_the_archive, Body body) {
     outcome result;
     fs::create_directories(scratch + "/out");
-    set_output_directory(scratch + "/out/");
+    if (!configure_output(scratch + "/out/", false, false)) std::abort();
     if (!allocate_buffers()) std::abort();
     extraction.archive_path = "D:\\CG.KWZ";
     extraction.entry_failed = false;
@@ -139,7 +139,7 @@ outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
         }
     }
     setenv("TIVOKA_DRIVE_D", image.c_str(), 1);
-    return with_state(scratch, [] { return open_drive_archive("D:\\CG.KWZ"); }, [] {
+    return with_state(scratch, [] { return open_drive_archive("D:\\CG.KWZ", "D"); }, [] {
         // Everything the pass reads: the header, the index, every entry's record.
         if (!load_index()) return -1;
         for (int n = 0; n < ENTRY_COUNT; ++n) read_entry(n, 0);

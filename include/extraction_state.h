@@ -14,6 +14,14 @@ constexpr uint32_t ARCHIVE_HEADER_LENGTH = 112;
 
 struct archive_reader;  // the platform layer's open archive
 
+// What the current entry gave: its kind (entry_kind.h), whether its file was written
+// (or would be, when listing), and what was said about it.
+struct entry_outcome {
+    int kind = 0;
+    bool written = false;
+    char note[512] = {};
+};
+
 struct extraction_state {
     uint8_t* record = nullptr;   // current record; portraits put an overlay record at byte 16
     uint8_t* pixels = nullptr;   // current image, rows top to bottom, no row padding
@@ -31,6 +39,10 @@ struct extraction_state {
     bool record_unread = false;
     bool entry_failed = false;     // an entry could not be read: the run ends with status 1
     char read_problem[192] = {};   // why the last record was not read, or was cut short
+    // How the pictures are given, set once before the pass.
+    bool png_files = false;        // as PNG files rather than BMP files
+    bool listing = false;          // not written: each entry's outcome goes to the listing
+    entry_outcome entry;
 };
 
 extern extraction_state extraction;

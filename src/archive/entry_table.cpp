@@ -3,11 +3,13 @@
 #include "archive/archive.h"
 #include "bitmap/bitmap.h"
 #include "decoder_result.h"
+#include "entry_kind.h"
 #include "extraction_state.h"
 
 namespace {
 
-void write_or_report(const char* prefix, int n, int result, int palette_size) {
+void write_or_report(const char* prefix, int n, int kind, int result, int palette_size) {
+    extraction.entry.kind = kind;
     if (result == DECODED)
         write_indexed_bitmap(prefix, n, palette_size);
     else
@@ -27,6 +29,7 @@ int compose_portrait(const char* prefix, int n) {
 }  // namespace
 
 void report_not_written(const char* prefix, int n, int result) {
+    extraction.entry.kind = KIND_SKIPPED;
     if (result != SKIP_RECORD_UNREAD) return report_skipped(prefix, n, skip_reason(result));
     extraction.entry_failed = true;
     report_skipped(prefix, n, extraction.read_problem);
@@ -35,11 +38,11 @@ void report_not_written(const char* prefix, int n, int result) {
 void dispatch_special_entry(const char* prefix, int n) {
     if (n >= 4 && n <= 11) return;
     if (n >= 12 && n <= 47) return;
-    if (n >= 152 && n <= 155) return write_or_report(prefix, n, decode_screen(), 16);
+    if (n >= 152 && n <= 155) return write_or_report(prefix, n, KIND_SCREEN, decode_screen(), 16);
     if (n >= 184 && n <= 427) return;
-    if (n >= 692 && n <= 700) return write_or_report(prefix, n, compose_sheet(144, 4), 256);
-    if (n >= 919 && n <= 926) return write_or_report(prefix, n, compose_sheet(512, 3), 256);
-    if (n >= 927 && n <= 933) return write_or_report(prefix, n, compose_sheet(144, 3), 256);
+    if (n >= 692 && n <= 700) return write_or_report(prefix, n, KIND_SHEET, compose_sheet(144, 4), 256);
+    if (n >= 919 && n <= 926) return write_or_report(prefix, n, KIND_SHEET, compose_sheet(512, 3), 256);
+    if (n >= 927 && n <= 933) return write_or_report(prefix, n, KIND_SHEET, compose_sheet(144, 3), 256);
     if (n >= 934 && n <= 1182) return;  // overlay records, reached through the overlay table
-    if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) return write_or_report(prefix, n, compose_portrait(prefix, n), 256);
+    if (n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT) return write_or_report(prefix, n, KIND_PORTRAIT, compose_portrait(prefix, n), 256);
 }

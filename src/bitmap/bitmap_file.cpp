@@ -9,21 +9,21 @@
 // 18      4     width
 // 22      4     height (positive: rows bottom-up)
 // 26      2     planes, 1
-// 28      2     bits per pixel
+// 28      2     bits per pixel: 8, 4 or 24
 // 30      4     compression, 0
 // 34      4     image size, 0
 // 38, 42  4, 4  resolution, 0
-// 46      4     colours used
+// 46      4     colours used: the palette's entries, 0 for direct colour
 // 50      4     colours important, 0
-#include <cstdio>
+// 54            palette: blue, green, red, 0 for each entry
+// then          the rows, bottom row first, each padded with zeros to a multiple of
+//               four bytes
 #include <cstring>
 
 #include "bitmap/bitmap_file.h"
-#include "end_process.h"
-#include "extraction_state.h"
-#include "platform/platform.h"
-
-uint8_t bitmap_file[BITMAP_FILE_CAPACITY];
+#include "bitmap/picture.h"
+#include "colour_word.h"
+#include "big_endian.h"
 
 void put_u16le(uint8_t* out, uint32_t value) {
     out[0] = uint8_t(value);
@@ -35,66 +35,40 @@ void put_u32le(uint8_t* out, uint32_t value) {
     put_u16le(out + 2, value >> 16);
 }
 
-void put_bitmap_header(uint8_t* out, uint32_t file_size, uint32_t data_offset, int32_t width, int32_t height,
-                       uint32_t bits_per_pixel, uint32_t colours_used) {
+uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
+    const uint32_t row = row_length(p);
+    const uint32_t stored = row + ((4 - (row & 3)) & 3);
+    const uint32_t data_offset = 54 + 4 * p.palette_size;
+    const uint64_t file_size = data_offset + uint64_t(stored) * p.height;
+    if (file_size > capacity) return 0;
+
     out[0] = 'B';
     out[1] = 'M';
-    put_u32le(out + 2, file_size);
+    put_u32le(out + 2, uint32_t(file_size));
     put_u32le(out + 6, 0);
     put_u32le(out + 10, data_offset);
     put_u32le(out + 14, 40);
-    put_u32le(out + 18, uint32_t(width));
-    put_u32le(out + 22, uint32_t(height));
+    put_u32le(out + 18, p.width);
+    put_u32le(out + 22, p.height);
     put_u16le(out + 26, 1);
-    put_u16le(out + 28, bits_per_pixel);
+    put_u16le(out + 28, uint32_t(p.form));
     put_u32le(out + 30, 0);
     put_u32le(out + 34, 0);
     put_u32le(out + 38, 0);
     put_u32le(out + 42, 0);
-    put_u32le(out + 46, colours_used);
+    put_u32le(out + 46, p.palette_size);
     put_u32le(out + 50, 0);
-}
-
-namespace {
-
-uint8_t nibble(const uint8_t* pixels, uint64_t pixel) {
-    uint8_t byte = pixels[pixel / 2];
-    return pixel % 2 == 0 ? uint8_t(byte >> 4) : uint8_t(byte & 15);
-}
-
-}  // namespace
-
-uint8_t* put_pixel_rows(uint8_t* out, const uint8_t* pixels, uint32_t row_bytes, uint32_t height) {
-    const uint32_t stored = stored_row_bytes(row_bytes);
-    for (uint32_t y = height; y-- > 0; out += stored) {
-        std::memcpy(out, pixels + uint64_t(y) * row_bytes, row_bytes);
-        std::memset(out + row_bytes, 0, stored - row_bytes);
+    uint8_t* at = out + 54;
+    for (uint32_t i = 0; i < p.palette_size; ++i, at += 4) {
+        const uint32_t word = read_u16be(p.palette + 2 * i);
+        at[0] = colour_blue(word);
+        at[1] = colour_green(word);
+        at[2] = colour_red(word);
+        at[3] = 0;
     }
-    return out;
-}
-
-uint8_t* put_odd_width_nibble_rows(uint8_t* out, const uint8_t* pixels, uint32_t width, uint32_t height) {
-    const uint32_t row_bytes = (width + 1) / 2;
-    const uint32_t stored = stored_row_bytes(row_bytes);
-    for (uint32_t y = height; y-- > 0; out += stored) {
-        const uint64_t first = uint64_t(y) * width;
-        for (uint32_t i = 0; i < row_bytes; ++i) {
-            uint8_t high = nibble(pixels, first + 2 * uint64_t(i));
-            uint8_t low = 2 * i + 1 < width ? nibble(pixels, first + 2 * uint64_t(i) + 1) : 0;
-            out[i] = uint8_t(high << 4 | low);
-        }
-        std::memset(out + row_bytes, 0, stored - row_bytes);
+    for (uint32_t y = p.height; y-- > 0; at += stored) {
+        copy_row(p, y, at);
+        std::memset(at + row, 0, stored - row);
     }
-    return out;
-}
-
-void publish_bitmap(const char* create_error_format, uint64_t length) {
-    const int result = publish_file(extraction.output_name, bitmap_file, size_t(length));
-    if (result == PUBLISHED) return;
-    const char* name = extraction.output_name.c_str();
-    std::printf(result == CREATE_FAILED ? create_error_format : "file write error![%s]\n", name);
-    std::fflush(stdout);
-    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", result == CREATE_FAILED ? "create" : "write", name,
-                 publish_failure_reason());
-    end_process(1);
+    return file_size;
 }

@@ -19,9 +19,16 @@ bool drive_form_executable_path(std::string& path);
 struct archive_reader;
 
 // Opens the archive named in drive form ("D:\CG.KWZ"). On systems without drive letters
-// the letter maps to a directory, a disc image or a CD drive. Returns nullptr when it
-// cannot be opened; a line on standard error then says why.
-archive_reader* open_drive_archive(const std::string& drive_path);
+// the letter maps to a directory, a disc image or a CD drive. `argument` is what the
+// user typed, for the hint when it names a file here rather than a drive. Returns
+// nullptr when it cannot be opened; a line on standard error then says why.
+archive_reader* open_drive_archive(const std::string& drive_path, const std::string& argument);
+
+// Whether the drive argument names a medium by its path rather than a drive letter
+// (on Linux, an argument with a '/'), and the archive on that medium: in the directory,
+// or on the disc image or drive, read exactly as a drive letter's mapping is.
+bool names_a_medium(const std::string& argument);
+archive_reader* open_medium_archive(const std::string& path);
 
 // Opens a file of the local file system as the archive (the fuzz harness and the tests).
 archive_reader* open_archive_file(const char* path);
@@ -39,6 +46,12 @@ const char* archive_name(const archive_reader* archive);
 void close_archive(archive_reader* archive);
 
 // ---- Output files -----------------------------------------------------------------
+
+// Makes `directory` and its parents where they are missing (each with mode 0777 under
+// the umask), and returns it with a trailing separator in `with_separator`. False, with
+// one line on standard error naming it and the reason, when it cannot be made or is not
+// a directory.
+bool make_output_directory(const std::string& directory, std::string& with_separator);
 
 constexpr int PUBLISHED = 0;
 constexpr int CREATE_FAILED = 1;  // no file could be made under that name

@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "bitmap/bitmap.h"
 #include "decoder_result.h"
+#include "entry_kind.h"
 #include "end_process.h"
 #include "extraction_state.h"
 #include "platform/platform.h"
@@ -39,10 +40,13 @@ void extract_entry(const char* prefix, int n) {
     if (read == SKIP_RECORD_UNREAD) return report_not_written(prefix, n, read);
     if (read == RECORD_CUT) report_problem(prefix, n, extraction.read_problem);
     int result = decode_standard_record();
-    if (result == DIRECT_COLOUR)
+    if (result == DIRECT_COLOUR) {
+        extraction.entry.kind = KIND_DIRECT;
         write_direct_bitmap(prefix, n);
-    else if (result >= 0)
+    } else if (result >= 0) {
+        extraction.entry.kind = result == 256 ? KIND_8BIT : KIND_4BIT;
         write_indexed_bitmap(prefix, n, result);
+    }
     else if (result == NOT_STANDARD_RECORD)
         dispatch_special_entry(prefix, n);
     else
@@ -50,11 +54,16 @@ void extract_entry(const char* prefix, int n) {
 }
 
 int extract_all(const char* prefix) {
+    if (extraction.listing) print_listing_header();
     if (!load_index()) return -1;
     for (int n = 0; n < ENTRY_COUNT; ++n) {
-        std::printf("%4d\r", ENTRY_COUNT - 1 - n);
-        std::fflush(stdout);
+        if (!extraction.listing) {
+            std::printf("%4d\r", ENTRY_COUNT - 1 - n);
+            std::fflush(stdout);
+        }
+        extraction.entry = entry_outcome();
         extract_entry(prefix, n);
+        if (extraction.listing) print_listing_line(prefix, n);
     }
     return 0;
 }

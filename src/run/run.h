@@ -16,6 +16,10 @@ int extract_all(const char* prefix);
 bool load_index();
 void extract_entry(const char* prefix, int n);
 
+// The listing's header and entry n's line (--list).
+void print_listing_header();
+void print_listing_line(const char* prefix, int n);
+
 // The three buffers, zeroed, in the order record, pixel, index; false when any of them
 // cannot be had. Released in the reverse order.
 bool allocate_buffers();

@@ -6,6 +6,7 @@
 #include "end_process.h"
 #include "extraction_state.h"
 #include "platform/platform.h"
+#include "run/options.h"
 #include "run/run.h"
 
 namespace {
@@ -42,11 +43,41 @@ void release_buffers() {
     extraction.index = extraction.pixels = extraction.record = nullptr;
 }
 
-void run_extraction(int argc, char** argv) {
+namespace {
+
+// What a run was asked for that it is not: help, the version, a bad option, no drive.
+// Ends the process when the command line asks for no extraction.
+void answer_command_line(int argc, char** argv, run_options& options) {
+    // With no argument at all, the tool says what it always said.
     if (argc < 2) {
         std::fputs("tivoka <CD-DRIVE>\n", stdout);
         end_process(1);
     }
+    switch (parse_options(argc, argv, options)) {
+    case OPTIONS_HELP:
+        std::fputs(HELP_TEXT, stdout);
+        end_process(std::fflush(stdout) == 0 ? 0 : 1);
+    case OPTIONS_VERSION:
+        std::fputs("tivoka " TIVOKA_VERSION "\n", stdout);
+        end_process(std::fflush(stdout) == 0 ? 0 : 1);
+    case OPTIONS_BAD: end_process(1);
+    default: break;
+    }
+    if (!options.has_drive) {
+        std::fputs("tivoka <CD-DRIVE>\n", stdout);
+        std::fflush(stdout);
+        std::fputs("tivoka: no drive given; try 'tivoka --help'\n", stderr);
+        end_process(1);
+    }
+    for (const std::string& extra : options.extra)
+        std::fprintf(stderr, "tivoka: %s ignored: only the first argument names the drive\n", extra.c_str());
+}
+
+}  // namespace
+
+void run_extraction(int argc, char** argv) {
+    run_options options;
+    answer_command_line(argc, argv, options);
     // The names and paths the tool builds before the pass may find no memory either;
     // that ends the run as a failed buffer does.
     std::set_new_handler(out_of_memory);
@@ -54,14 +85,26 @@ void run_extraction(int argc, char** argv) {
 
     // Without the executable's path, or where paths have no drive letters, files go to
     // the current directory, as they do for a path with no directory part.
-    std::string executable;
-    set_output_directory(drive_form_executable_path(executable) ? output_directory_of(executable) : "");
+    std::string directory, executable;
+    if (options.has_output_directory && !options.list) {
+        if (!make_output_directory(options.output_directory, directory)) end_process(1);
+    } else if (drive_form_executable_path(executable)) {
+        directory = output_directory_of(executable);
+    }
+    if (!configure_output(directory, options.png, options.list)) out_of_memory();
 
     if (!allocate_buffers()) out_of_memory();
 
-    // Only the first character of the argument names the drive.
-    if (argv[1][0] != '\0') extraction.archive_path = std::string(1, argv[1][0]) + ":\\CG.KWZ";
-    extraction.archive = open_drive_archive(extraction.archive_path);
+    // A path names the medium itself; otherwise only the first character of the
+    // argument names the drive.
+    const std::string& drive = options.drive;
+    if (names_a_medium(drive)) {
+        extraction.archive_path = drive;
+        extraction.archive = open_medium_archive(drive);
+    } else {
+        if (!drive.empty()) extraction.archive_path = std::string(1, drive[0]) + ":\\CG.KWZ";
+        extraction.archive = open_drive_archive(extraction.archive_path, drive);
+    }
     if (!extraction.archive) {
         std::printf("file open error![%s]\n", extraction.archive_path.c_str());
         end_process(1);
@@ -69,7 +112,7 @@ void run_extraction(int argc, char** argv) {
 
     int status = 0;
     if (extract_all("CGKWZ") == 0) {
-        std::fputs("\ncompleted!\n", stdout);
+        if (!options.list) std::fputs("\ncompleted!\n", stdout);
         if (extraction.entry_failed) status = 1;
     } else {
         std::fprintf(stderr, "tivoka: %s is not an archive (it does not begin with SIFF)\n",

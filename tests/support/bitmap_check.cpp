@@ -7,6 +7,7 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
@@ -28,7 +29,9 @@ picture direct_picture(int width, int height, const sample::words& pixels) {
     return p;
 }
 
-picture decode_bmp(const sample::bytes& file) {
+picture decode_bmp(const sample::bytes& file) { return decode_image(file); }
+
+picture decode_image(const sample::bytes& file) {
     picture p;
     int channels = 0;
     stbi_uc* data = stbi_load_from_memory(file.data(), int(file.size()), &p.width, &p.height, &channels, 3);

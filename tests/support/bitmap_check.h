@@ -32,6 +32,8 @@ picture direct_picture(int width, int height, const sample::words& pixels);
 
 // Decodes a BMP file with stb_image, the lenient reader; fails the test when it cannot.
 picture decode_bmp(const sample::bytes& file);
+// Decodes a BMP or PNG file with stb_image; fails the test when it cannot.
+picture decode_image(const sample::bytes& file);
 // Decodes it with SDL2's loader, a strict reader: it refuses a file cut short.
 picture decode_bmp_strictly(const sample::bytes& file);
 

@@ -211,9 +211,14 @@ std::vector<std::string> tool_run::output_files() const {
     return names;
 }
 
-std::vector<std::string> tool_run::standard_files() const {
-    std::vector<std::string> names;
-    for (const auto& name : output_files()) {
+std::vector<std::string> tool_run::standard_files() const { return standard_files_in(output_dir_); }
+
+std::vector<std::string> standard_files_in(const std::string& directory) {
+    std::vector<std::string> names, all;
+    if (fs::is_directory(directory))
+        for (const auto& entry : fs::directory_iterator(directory)) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    for (const auto& name : all) {
         unsigned n = 0;
         if (std::sscanf(name.c_str(), "CGKWZ%3X.BMP", &n) == 1 && is_special_entry(int(n))) continue;
         names.push_back(name);

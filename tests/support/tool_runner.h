@@ -98,6 +98,9 @@ std::string console(const std::string& text);
 // completion line.
 std::string full_countdown();
 
+// The files of a directory but those of entries decoded by their number, sorted.
+std::vector<std::string> standard_files_in(const std::string& directory);
+
 std::string bmp_name(int n);
 bool is_special_entry(int n);
 

@@ -4,9 +4,13 @@
 //
 //   make_sample_archive OUTPUT            a small archive for the demo
 //   make_sample_archive OUTPUT --full     records of the real sizes, about 200 MB
+//   ... --listing FILE                    also what each entry holds, as the tool's
+//                                         listing (--list) shows it
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "archive_builder.h"
 #include "overlay_records.h"
@@ -88,39 +92,74 @@ bytes overlay(int count) {
 
 }  // namespace
 
+// What the generator put into each entry, as the tool's listing names it.
+struct put {
+    const char* kind = "none";
+    uint32_t width = 0, height = 0;
+};
+
+// The listing of the archive, as the generator knows it: a header line, then for each
+// entry its number, its file (or "-"), kind, width and height, and where its record is.
+bool write_listing(const std::string& path, const archive& a, const std::vector<put>& entries) {
+    std::string text = "entry\tfile\tkind\twidth\theight\toffset\tsize\tnote\n";
+    for (int n = 0; n < ENTRIES; ++n) {
+        const put& p = entries[size_t(n)];
+        const index_entry where = a.location_of(n);
+        const bool none = std::strcmp(p.kind, "none") == 0;
+        text += std::to_string(n) + "\t" + (none ? "-" : "CGKWZ" + entry_code(n) + ".BMP") + "\t" + p.kind + "\t" +
+                (none ? "-\t-" : std::to_string(p.width) + "\t" + std::to_string(p.height)) + "\t" +
+                std::to_string(where.offset) + "\t" + std::to_string(where.size) + "\t\n";
+    }
+    return write_file(path, bytes(text.begin(), text.end()));
+}
+
 int main(int argc, char** argv) {
-    const char* usage = "usage: make_sample_archive OUTPUT [--full]\n";
+    const char* usage = "usage: make_sample_archive OUTPUT [--full] [--listing FILE]\n";
     if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usage, stdout);
         return 0;
     }
+    bool full = false;
+    const char* listing = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0) full = true;
+        else if (std::strcmp(argv[i], "--listing") == 0 && i + 1 < argc) listing = argv[++i];
+        else argc = 0;
+    }
     // A name that begins with '-' is an option mistyped, never a file to write.
-    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc > 2 && std::strcmp(argv[2], "--full") != 0)) {
+    if (argc < 2 || argv[1][0] == '-') {
         std::fputs(usage, stderr);
         return 2;
     }
-    const bool full = argc > 2;
     archive a;
     const std::vector<int> listed = overlay_records();
     const std::set<int> overlays(listed.begin(), listed.end());
 
+    std::vector<put> entries(ENTRIES);
     for (int n = 0; n < ENTRIES; ++n) {
         bytes& record = a.records[n];
-        if (n >= 152 && n <= 155) record = screen(n);
-        else if (n >= 692 && n <= 700) record = sheet(n, 144, 4);
-        else if (n >= 919 && n <= 926) record = sheet(n, 512, 3);
-        else if (n >= 927 && n <= 933) record = sheet(n, 144, 3);
+        put& p = entries[size_t(n)];
+        const uint32_t portrait_width = full ? 200 : 72, portrait_height = full ? 240 : 80;
+        if (n >= 152 && n <= 155) record = screen(n), p = {"screen", 320, 240};
+        else if (n >= 692 && n <= 700) record = sheet(n, 144, 4), p = {"sheet", 288, 144};
+        else if (n >= 919 && n <= 926) record = sheet(n, 512, 3), p = {"sheet", 288, 512};
+        else if (n >= 927 && n <= 933) record = sheet(n, 144, 3), p = {"sheet", 288, 144};
         else if (overlays.count(n)) record = overlay(2);
-        else if (n >= FIRST_PORTRAIT && n < FIRST_PORTRAIT + PORTRAITS) record = full ? portrait(n, 200, 240) : portrait(n, 72, 80);
-        else if (full && n % 4 == 1) record = direct(n, 320, 240);
-        else if (full && n % 11 == 0) record = four_bit(n, 320, 240);
-        else if (full) record = eight_bit(n, 400, 400);
-        else if (n <= 3) record = eight_bit(n, 97 + n, 61);
-        else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64);
-        else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50);
+        else if (n >= FIRST_PORTRAIT && n < FIRST_PORTRAIT + PORTRAITS)
+            record = portrait(n, portrait_width, portrait_height), p = {"portrait", portrait_width, portrait_height};
+        else if (full && n % 4 == 1) record = direct(n, 320, 240), p = {"direct", 320, 240};
+        else if (full && n % 11 == 0) record = four_bit(n, 320, 240), p = {"4-bit", 320, 240};
+        else if (full) record = eight_bit(n, 400, 400), p = {"8-bit", 400, 400};
+        else if (n <= 3) record = eight_bit(n, 97 + n, 61), p = {"8-bit", uint32_t(97 + n), 61};
+        else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64), p = {"4-bit", uint32_t(96 + n - 48), 64};
+        else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50), p = {"direct", uint32_t(99 + n - 56), 50};
     }
     if (!write_file(argv[1], a.build())) {
         std::fprintf(stderr, "make_sample_archive: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    if (listing && !write_listing(listing, a, entries)) {
+        std::fprintf(stderr, "make_sample_archive: cannot write %s\n", listing);
         return 1;
     }
     return 0;

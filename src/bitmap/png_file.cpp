@@ -1,0 +1,161 @@
+// PNG file (ISO/IEC 15948), all numbers most significant byte first:
+//
+//   89 50 4E 47 0D 0A 1A 0A   signature
+//   chunks, each: length (4), type (4), data, CRC-32 of type and data (4)
+//     IHDR  width (4), height (4), bit depth, colour type, compression 0, filter 0,
+//           interlace 0: palette pictures colour type 3 of depth 8 or 4, direct colour
+//           colour type 2 (red, green, blue) of depth 8
+//     PLTE  palette pictures only: every entry of the palette, red, green, blue
+//     IDAT  one zlib stream of the rows, top row first, each a filter type byte and the
+//           row's bytes (4-bit rows start on a high nibble, padded with a low 0)
+//     IEND  empty
+// No other chunk: nothing but the samples and the palette decides how the picture
+// looks. Palette rows are not filtered (type 0), as the standard advises; direct-colour
+// rows take the filter whose bytes sum smallest as signed values, its heuristic.
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "big_endian.h"
+#include "bitmap/picture.h"
+#include "colour_word.h"
+#include "extraction_state.h"
+
+namespace {
+
+// Level 6 compresses the full archive's pictures to within 2% of level 9 in half the
+// time, and to 25% less than level 1 (the measurements are in the README).
+constexpr int COMPRESSION_LEVEL = 6;
+
+// The rows as the compressor takes them: a filter byte before each. At most the pixel
+// buffer's bytes, a nibble's byte for each odd-width row, and the filter bytes.
+constexpr uint64_t FILTERED_CAPACITY = PIXEL_BUFFER_SIZE + 2 * 65535;
+uint8_t filtered[FILTERED_CAPACITY];
+// Direct-colour rows as red, green, blue, each after three zero bytes: the row above
+// and the one being filtered.
+uint8_t rgb_rows[2][3 + PIXEL_BUFFER_SIZE];
+uint8_t candidate[5][PIXEL_BUFFER_SIZE];  // the row under each filter
+
+z_stream stream;
+bool stream_ready = false;
+
+void put_u32be(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 24);
+    out[1] = uint8_t(value >> 16);
+    out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}
+
+// A chunk of `length` data bytes, already at out + 8: its length, type and CRC around them.
+uint8_t* finish_chunk(uint8_t* out, const char* type, uint32_t length) {
+    put_u32be(out, length);
+    std::memcpy(out + 4, type, 4);
+    put_u32be(out + 8 + length, uint32_t(crc32(crc32(0, nullptr, 0), out + 4, 4 + length)));
+    return out + 12 + length;
+}
+
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// A filtered byte's size as the heuristic counts it: its value taken as signed.
+inline uint32_t magnitude(uint8_t f) { return f < 128 ? f : 256u - f; }
+
+// Filters one row of red, green, blue bytes with each of the five filters and keeps
+// the one whose bytes, taken as signed, sum smallest. `row` and `above` (the row above,
+// zeros for the first) start three zero bytes early, so that every pixel has a left
+// neighbour. Writes the filter byte and the filtered row to `out`.
+void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
+    const uint8_t* row = left + 3;
+    const uint8_t* above = corner + 3;
+    uint64_t sums[5] = {0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < length; ++i) sums[0] += magnitude(row[i]);
+    for (uint32_t i = 0; i < length; ++i) sums[1] += magnitude(candidate[1][i] = uint8_t(row[i] - left[i]));
+    for (uint32_t i = 0; i < length; ++i) sums[2] += magnitude(candidate[2][i] = uint8_t(row[i] - above[i]));
+    for (uint32_t i = 0; i < length; ++i)
+        sums[3] += magnitude(candidate[3][i] = uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)));
+    for (uint32_t i = 0; i < length; ++i)
+        sums[4] += magnitude(candidate[4][i] = uint8_t(row[i] - paeth(left[i], above[i], corner[i])));
+    int best = 0;
+    for (int type = 1; type < 5; ++type)
+        if (sums[type] < sums[best]) best = type;
+    out[0] = uint8_t(best);
+    std::memcpy(out + 1, best == 0 ? row : candidate[best], length);
+}
+
+// The filtered rows of the picture in `filtered`; their length.
+uint64_t filter_rows(const picture& p) {
+    const uint32_t length = row_length(p);
+    uint8_t* out = filtered;
+    if (p.form != FORM_DIRECT) {
+        for (uint32_t y = 0; y < p.height; ++y, out += 1 + length) {
+            out[0] = 0;
+            copy_row(p, y, out + 1);
+        }
+        return uint64_t(out - filtered);
+    }
+    std::memset(rgb_rows[0], 0, 3);
+    std::memset(rgb_rows[1], 0, 3 + length);
+    for (uint32_t y = 0; y < p.height; ++y, out += 1 + length) {
+        uint8_t* row = rgb_rows[y % 2];
+        const uint8_t* above = rgb_rows[(y + 1) % 2];
+        const uint8_t* bgr = p.pixels + uint64_t(y) * length;
+        for (uint32_t i = 0; i < length; i += 3) {
+            row[3 + i] = bgr[i + 2];
+            row[4 + i] = bgr[i + 1];
+            row[5 + i] = bgr[i];
+        }
+        filter_rgb_row(row, above, length, out);
+    }
+    return uint64_t(out - filtered);
+}
+
+}  // namespace
+
+bool prepare_png_encoder() {
+    if (stream_ready) return true;
+    stream = z_stream();
+    stream_ready = deflateInit2(&stream, COMPRESSION_LEVEL, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    return stream_ready;
+}
+
+uint64_t encode_png(const picture& p, uint8_t* out, uint64_t capacity) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const uint64_t palette_bytes = 3 * uint64_t(p.palette_size);
+    // Signature, IHDR, PLTE, the IDAT chunk's frame, IEND.
+    const uint64_t frame = 8 + 25 + (p.palette_size ? 12 + palette_bytes : 0) + 12 + 12;
+    if (!stream_ready || capacity < frame || uint64_t(row_length(p) + 1) * p.height > FILTERED_CAPACITY) return 0;
+
+    std::memcpy(out, SIGNATURE, 8);
+    uint8_t* at = out + 8;
+    put_u32be(at + 8, p.width);
+    put_u32be(at + 12, p.height);
+    at[16] = p.form == FORM_PALETTE_4 ? 4 : 8;
+    at[17] = p.form == FORM_DIRECT ? 2 : 3;
+    at[18] = at[19] = at[20] = 0;
+    at = finish_chunk(at, "IHDR", 13);
+    if (p.palette_size) {
+        for (uint32_t i = 0; i < p.palette_size; ++i) {
+            const uint32_t word = read_u16be(p.palette + 2 * i);
+            at[8 + 3 * i] = colour_red(word);
+            at[9 + 3 * i] = colour_green(word);
+            at[10 + 3 * i] = colour_blue(word);
+        }
+        at = finish_chunk(at, "PLTE", uint32_t(palette_bytes));
+    }
+
+    const uint64_t rows = filter_rows(p);
+    const uint64_t room = capacity - uint64_t(at - out) - 24;
+    if (deflateReset(&stream) != Z_OK) return 0;
+    stream.next_in = filtered;
+    stream.avail_in = uInt(rows);
+    stream.next_out = at + 8;
+    stream.avail_out = uInt(room);
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return 0;
+    at = finish_chunk(at, "IDAT", uint32_t(stream.total_out));
+    at = finish_chunk(at, "IEND", 0);
+    return uint64_t(at - out);
+}

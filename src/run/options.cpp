@@ -1,0 +1,74 @@
+// An argument that begins with '-' is an option wherever it stands, and "--" ends the
+// options; the first other argument names the drive. Options that take an argument
+// take it in the GNU forms: -o DIR, -oDIR, --output DIR, --output=DIR.
+#include "run/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char* const HELP_TEXT =
+    "Usage: tivoka [OPTION]... DRIVE\n"
+    "Writes every picture of the archive CG.KWZ on DRIVE as a BMP file.\n"
+    "DRIVE is a drive letter (D, D: or D:\\...); on Linux also a path with a '/' in it:\n"
+    "a directory, a disc image, a CUE sheet or a CD drive.\n"
+    "  -o, --output=DIR  write the pictures into DIR, created when missing\n"
+    "      --png         write PNG files instead of BMP files\n"
+    "      --list        list what each entry holds instead of writing pictures\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n";
+
+namespace {
+
+int bad(const char* what, const char* option) {
+    std::fprintf(stderr, "tivoka: %s '%s'; try 'tivoka --help'\n", what, option);
+    return OPTIONS_BAD;
+}
+
+}  // namespace
+
+int parse_options(int argc, char** argv, run_options& options) {
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (options_ended || argument[0] != '-') {
+            if (options.has_drive) {
+                options.extra.push_back(argument);
+            } else {
+                options.drive = argument;
+                options.has_drive = true;
+            }
+            continue;
+        }
+        if (std::strcmp(argument, "--") == 0) {
+            options_ended = true;
+        } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+            return OPTIONS_HELP;
+        } else if (std::strcmp(argument, "--version") == 0) {
+            return OPTIONS_VERSION;
+        } else if (std::strcmp(argument, "--png") == 0) {
+            options.png = true;
+        } else if (std::strcmp(argument, "--list") == 0) {
+            options.list = true;
+        } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
+            const bool long_form = argument[1] == '-';
+            const char* value = nullptr;
+            if (!long_form && argument[2] != '\0') {
+                value = argument + 2;
+            } else if (long_form && argument[8] == '=') {
+                value = argument + 9;
+            } else if (long_form && argument[8] != '\0') {
+                return bad("unknown option", argument);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return bad("a directory must follow", argument);
+            }
+            if (*value == '\0') return bad("an empty directory name follows", long_form ? "--output" : "-o");
+            options.output_directory = value;
+            options.has_output_directory = true;
+        } else {
+            return bad("unknown option", argument);
+        }
+    }
+    return OPTIONS_RUN;
+}

@@ -1,0 +1,27 @@
+// The command line: tivoka [OPTION]... DRIVE. Parsed in this one place; the run reads
+// what it says, the decoders never see it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct run_options {
+    std::string drive;               // the first argument that is not an option
+    bool has_drive = false;
+    std::vector<std::string> extra;  // further arguments, which are not read
+    std::string output_directory;    // -o, --output
+    bool has_output_directory = false;
+    bool png = false;                // --png
+    bool list = false;               // --list
+};
+
+constexpr int OPTIONS_RUN = 0;
+constexpr int OPTIONS_HELP = 1;     // -h, --help
+constexpr int OPTIONS_VERSION = 2;  // --version
+constexpr int OPTIONS_BAD = 3;      // an unknown option or one without its argument,
+                                    // named on standard error
+
+int parse_options(int argc, char** argv, run_options& options);
+
+// The text of --help.
+extern const char* const HELP_TEXT;
