@@ -24,9 +24,10 @@
 
 namespace {
 
-// Level 6 compresses the full archive's pictures to within 2% of level 9 in half the
-// time, and to 25% less than level 1 (the measurements are in the README).
-constexpr int COMPRESSION_LEVEL = 6;
+// zlib's fast levels: level 2 writes the full synthetic archive in about 3 times the
+// BMP run's time, where level 6 takes 6 to 7 times for files 35% smaller and level 1
+// the same time for files 3% larger (the measurements are in the README).
+constexpr int COMPRESSION_LEVEL = 2;
 
 // The rows as the compressor takes them: a filter byte before each. At most the pixel
 // buffer's bytes, a nibble's byte for each odd-width row, and the filter bytes.

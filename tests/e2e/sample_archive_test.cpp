@@ -43,12 +43,20 @@ TEST(SampleArchive, EveryKindOfPictureIsWritten) {
     }
     EXPECT_EQ(files_by_depth, (std::map<int, int>{{4, 8}, {8, 4 + 24 + 255}, {24, 4}}));
 
-    // The Windows build writes the very bytes the Linux build writes.
+    // The Windows build writes the very bytes the Linux build writes, BMP and PNG.
     if (under_wine()) {
         std::string native = t.root() + "/native";
         std::filesystem::create_directories(native);
         ASSERT_EQ(t.run_native_in(native, {"S"}).status, 0);
         for (int n : expected)
             EXPECT_TRUE(same_file(t.output(bmp_name(n)), read_file(native + "/" + bmp_name(n)))) << bmp_name(n);
+        ASSERT_EQ(t.run({"--png", "S"}).status, 0);
+        ASSERT_EQ(t.run_native_in(native, {"--png", "S"}).status, 0);
+        for (int n : expected) {
+            const std::string png = bmp_name(n).substr(0, 8) + ".PNG";
+            const sample::bytes windows = t.output(png);
+            EXPECT_FALSE(windows.empty()) << png;
+            EXPECT_TRUE(windows == read_file(native + "/" + png)) << png << " differs";
+        }
     }
 }
