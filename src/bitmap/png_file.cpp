@@ -36,7 +36,6 @@ uint8_t filtered[FILTERED_CAPACITY];
 // Direct-colour rows as red, green, blue, each after three zero bytes: the row above
 // and the one being filtered.
 uint8_t rgb_rows[2][3 + PIXEL_BUFFER_SIZE];
-uint8_t candidate[5][PIXEL_BUFFER_SIZE];  // the row under each filter
 
 z_stream stream;
 bool stream_ready = false;
@@ -65,26 +64,32 @@ uint8_t paeth(int a, int b, int c) {
 // A filtered byte's size as the heuristic counts it: its value taken as signed.
 inline uint32_t magnitude(uint8_t f) { return f < 128 ? f : 256u - f; }
 
-// Filters one row of red, green, blue bytes with each of the five filters and keeps
-// the one whose bytes, taken as signed, sum smallest. `row` and `above` (the row above,
-// zeros for the first) start three zero bytes early, so that every pixel has a left
-// neighbour. Writes the filter byte and the filtered row to `out`.
+// Filters one row of red, green, blue bytes with the filter whose bytes, taken as
+// signed, sum smallest: each filter is summed first, then only the chosen one written.
+// `left` and `corner` are the row and the row above (zeros for the first) from three
+// zero bytes before their first pixel, so that every pixel has a left neighbour.
+// Writes the filter byte and the filtered row to `out`.
 void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
     const uint8_t* row = left + 3;
     const uint8_t* above = corner + 3;
-    uint64_t sums[5] = {0, 0, 0, 0, 0};
+    uint32_t sums[5] = {0, 0, 0, 0, 0};
     for (uint32_t i = 0; i < length; ++i) sums[0] += magnitude(row[i]);
-    for (uint32_t i = 0; i < length; ++i) sums[1] += magnitude(candidate[1][i] = uint8_t(row[i] - left[i]));
-    for (uint32_t i = 0; i < length; ++i) sums[2] += magnitude(candidate[2][i] = uint8_t(row[i] - above[i]));
-    for (uint32_t i = 0; i < length; ++i)
-        sums[3] += magnitude(candidate[3][i] = uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)));
-    for (uint32_t i = 0; i < length; ++i)
-        sums[4] += magnitude(candidate[4][i] = uint8_t(row[i] - paeth(left[i], above[i], corner[i])));
+    for (uint32_t i = 0; i < length; ++i) sums[1] += magnitude(uint8_t(row[i] - left[i]));
+    for (uint32_t i = 0; i < length; ++i) sums[2] += magnitude(uint8_t(row[i] - above[i]));
+    for (uint32_t i = 0; i < length; ++i) sums[3] += magnitude(uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)));
+    for (uint32_t i = 0; i < length; ++i) sums[4] += magnitude(uint8_t(row[i] - paeth(left[i], above[i], corner[i])));
     int best = 0;
     for (int type = 1; type < 5; ++type)
         if (sums[type] < sums[best]) best = type;
     out[0] = uint8_t(best);
-    std::memcpy(out + 1, best == 0 ? row : candidate[best], length);
+    uint8_t* f = out + 1;
+    switch (best) {
+    case 0: std::memcpy(f, row, length); break;
+    case 1: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - left[i]); break;
+    case 2: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - above[i]); break;
+    case 3: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)); break;
+    default: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - paeth(left[i], above[i], corner[i])); break;
+    }
 }
 
 // The filtered rows of the picture in `filtered`; their length.
@@ -104,10 +109,11 @@ uint64_t filter_rows(const picture& p) {
         uint8_t* row = rgb_rows[y % 2];
         const uint8_t* above = rgb_rows[(y + 1) % 2];
         const uint8_t* bgr = p.pixels + uint64_t(y) * length;
-        for (uint32_t i = 0; i < length; i += 3) {
-            row[3 + i] = bgr[i + 2];
-            row[4 + i] = bgr[i + 1];
-            row[5 + i] = bgr[i];
+        uint8_t* rgb = row + 3;
+        for (const uint8_t* end = bgr + length; bgr < end; bgr += 3, rgb += 3) {
+            rgb[0] = bgr[2];
+            rgb[1] = bgr[1];
+            rgb[2] = bgr[0];
         }
         filter_rgb_row(row, above, length, out);
     }
