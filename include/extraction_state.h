@@ -26,6 +26,10 @@ struct extraction_state {
     uint8_t* record = nullptr;   // current record; portraits put an overlay record at byte 16
     uint8_t* pixels = nullptr;   // current image, rows top to bottom, no row padding
     uint8_t* index = nullptr;    // the archive's index table
+    // With --frames: a portrait's base picture, and the canvas each frame is drawn on;
+    // each the pixel buffer's size.
+    uint8_t* frame_base = nullptr;
+    uint8_t* frame_canvas = nullptr;
     uint8_t palette[PALETTE_TABLE_SIZE] = {};  // big-endian colour words, never cleared
     std::string output_directory;  // with its trailing separator, or empty
     std::string output_name;       // file name of the bitmap being written; capacity reserved once
@@ -42,6 +46,8 @@ struct extraction_state {
     // How the pictures are given, set once before the pass.
     bool png_files = false;        // as PNG files rather than BMP files
     bool listing = false;          // not written: each entry's outcome goes to the listing
+    bool frames = false;           // the other frames of sheets and portraits too
+    bool gallery = false;          // every picture written is recorded for the gallery
     entry_outcome entry;
 };
 

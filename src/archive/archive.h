@@ -40,6 +40,16 @@ int overlay_portrait_parts();
 // Draws one frame onto the pixel buffer, byte 0 transparent, with the current width
 // as the stride. The caller makes sure the w x h source bytes lie in the record buffer.
 void blit_transparent(const uint8_t* source, int64_t x, int64_t y, uint32_t w, uint32_t h);
+// The same onto a canvas of the pixel buffer's size (a frame's copy of the picture).
+void blit_onto(uint8_t* canvas, int64_t stride, const uint8_t* source, int64_t x, int64_t y, uint32_t w, uint32_t h);
+
+// With --frames (extraction.frames set): a sheet's or a portrait's other frames, each
+// drawn on a copy of the picture, so that the extraction state is as without them, and
+// written after the entry's own picture. A portrait keeps its base picture before its
+// parts are drawn.
+void write_sheet_frames(const char* prefix, int n, uint32_t rows, uint32_t frames);
+void keep_portrait_base();
+void write_portrait_frames(const char* prefix, int n);
 
 constexpr int FIRST_PORTRAIT = 1183;
 constexpr int LAST_PORTRAIT = 1437;

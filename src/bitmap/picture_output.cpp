@@ -4,6 +4,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_file.h"
+#include "bitmap/gallery.h"
 #include "bitmap/picture.h"
 #include "end_process.h"
 #include "extraction_state.h"
@@ -39,14 +40,16 @@ void publish(const char* create_error_format, uint64_t length) {
     end_process(1);
 }
 
-void write_picture(const char* prefix, int n, const picture& p, const char* create_error_format) {
+void write_picture(const char* prefix, int n, int frame, const picture& p, const char* create_error_format) {
     // A PNG file cannot hold a picture without pixels.
-    if (extraction.png_files && (p.width == 0 || p.height == 0)) {
+    const bool empty = p.width == 0 || p.height == 0;
+    if (extraction.gallery) record_for_gallery(n, frame, p.width, p.height, !(empty && extraction.png_files));
+    if (extraction.png_files && empty) {
         char reason[64];
         std::snprintf(reason, sizeof reason, "empty picture (%u x %u)", p.width, p.height);
         return report_skipped(prefix, n, reason);
     }
-    extraction.entry.written = true;
+    if (frame == 0) extraction.entry.written = true;
     if (extraction.listing) return;
     const uint64_t length = extraction.png_files ? encode_png(p, bitmap_file, BITMAP_FILE_CAPACITY)
                                                  : encode_bmp(p, bitmap_file, BITMAP_FILE_CAPACITY);
@@ -54,7 +57,7 @@ void write_picture(const char* prefix, int n, const picture& p, const char* crea
         extraction.entry.written = false;
         return report_skipped(prefix, n, "image does not fit the pixel buffer");
     }
-    build_output_name(prefix, n);
+    build_output_name(prefix, n, frame);
     publish(create_error_format, length);
 }
 
@@ -62,9 +65,15 @@ void write_picture(const char* prefix, int n, const picture& p, const char* crea
 
 void write_indexed_bitmap(const char* prefix, int n, int palette_size) {
     const picture p = current_image(palette_size == 256 ? FORM_PALETTE_8 : FORM_PALETTE_4, uint32_t(palette_size));
-    write_picture(prefix, n, p, "file create errror.[%s]\n");
+    write_picture(prefix, n, 0, p, "file create errror.[%s]\n");
 }
 
 void write_direct_bitmap(const char* prefix, int n) {
-    write_picture(prefix, n, current_image(FORM_DIRECT, 0), "file create error![%s]\n");
+    write_picture(prefix, n, 0, current_image(FORM_DIRECT, 0), "file create error![%s]\n");
+}
+
+void write_frame_bitmap(const char* prefix, int n, int frame, const uint8_t* pixels) {
+    picture p = current_image(FORM_PALETTE_8, 256);
+    p.pixels = pixels;
+    write_picture(prefix, n, frame, p, "file create errror.[%s]\n");
 }

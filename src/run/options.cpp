@@ -14,6 +14,8 @@ const char* const HELP_TEXT =
     "  -o, --output=DIR  write the pictures into DIR, created when missing\n"
     "      --png         write PNG files instead of BMP files\n"
     "      --list        list what each entry holds instead of writing pictures\n"
+    "      --frames      also write the other frames of the sheets and portraits\n"
+    "      --gallery     also write index.html, a page that shows every picture\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 
@@ -49,6 +51,10 @@ int parse_options(int argc, char** argv, run_options& options) {
             options.png = true;
         } else if (std::strcmp(argument, "--list") == 0) {
             options.list = true;
+        } else if (std::strcmp(argument, "--frames") == 0) {
+            options.frames = true;
+        } else if (std::strcmp(argument, "--gallery") == 0) {
+            options.gallery = true;
         } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
             const bool long_form = argument[1] == '-';
             const char* value = nullptr;

@@ -13,6 +13,8 @@ struct run_options {
     bool has_output_directory = false;
     bool png = false;                // --png
     bool list = false;               // --list
+    bool frames = false;             // --frames
+    bool gallery = false;            // --gallery
 };
 
 constexpr int OPTIONS_RUN = 0;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/gallery.h"
 #include "end_process.h"
 #include "extraction_state.h"
 #include "platform/platform.h"
@@ -33,10 +34,17 @@ bool allocate_buffers() {
     extraction.record = static_cast<uint8_t*>(std::calloc(RECORD_BUFFER_SIZE, 1));
     extraction.pixels = static_cast<uint8_t*>(std::calloc(PIXEL_BUFFER_SIZE, 1));
     extraction.index = static_cast<uint8_t*>(std::calloc(INDEX_TABLE_SIZE, 1));
-    return extraction.record && extraction.pixels && extraction.index;
+    if (!extraction.record || !extraction.pixels || !extraction.index) return false;
+    if (!extraction.frames) return true;
+    extraction.frame_base = static_cast<uint8_t*>(std::calloc(PIXEL_BUFFER_SIZE, 1));
+    extraction.frame_canvas = static_cast<uint8_t*>(std::calloc(PIXEL_BUFFER_SIZE, 1));
+    return extraction.frame_base && extraction.frame_canvas;
 }
 
 void release_buffers() {
+    std::free(extraction.frame_canvas);
+    std::free(extraction.frame_base);
+    extraction.frame_canvas = extraction.frame_base = nullptr;
     std::free(extraction.index);
     std::free(extraction.pixels);
     std::free(extraction.record);
@@ -71,6 +79,9 @@ void answer_command_line(int argc, char** argv, run_options& options) {
     }
     for (const std::string& extra : options.extra)
         std::fprintf(stderr, "tivoka: %s ignored: only the first argument names the drive\n", extra.c_str());
+    // A listing writes nothing: no frames, no gallery.
+    for (const auto& [given, name] : {std::pair<bool, const char*>{options.frames, "--frames"}, {options.gallery, "--gallery"}})
+        if (options.list && given) std::fprintf(stderr, "tivoka: %s ignored: --list writes no pictures\n", name);
 }
 
 }  // namespace
@@ -92,6 +103,9 @@ void run_extraction(int argc, char** argv) {
         directory = output_directory_of(executable);
     }
     if (!configure_output(directory, options.png, options.list)) out_of_memory();
+    extraction.frames = options.frames && !options.list;
+    extraction.gallery = options.gallery && !options.list;
+    if (extraction.gallery && !prepare_gallery()) out_of_memory();
 
     if (!allocate_buffers()) out_of_memory();
 
@@ -112,6 +126,7 @@ void run_extraction(int argc, char** argv) {
 
     int status = 0;
     if (extract_all("CGKWZ") == 0) {
+        if (extraction.gallery && !write_gallery("CGKWZ")) status = 1;
         if (!options.list) std::fputs("\ncompleted!\n", stdout);
         if (extraction.entry_failed) status = 1;
     } else {

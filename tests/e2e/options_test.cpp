@@ -22,15 +22,6 @@ sample::bytes one_image_archive() {
     return a.build();
 }
 
-// Windows paths for the Windows build: the output directory as it sees it.
-std::string as_argument(const std::string& path) {
-    if (!under_wine()) return path;
-    std::string windows = "Z:" + path;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return windows;
-}
-
 TEST(Options, OutputDirectoryInEveryForm) {
     const std::vector<std::vector<std::string>> forms = {
         {"-o", "DIR", "D"}, {"-oDIR", "D"}, {"--output", "DIR", "D"}, {"--output=DIR", "D"},
@@ -48,7 +39,7 @@ TEST(Options, OutputDirectoryInEveryForm) {
         for (const std::string& word : form) {
             std::string arg = word;
             const size_t at = arg.find("DIR");
-            if (at != std::string::npos) arg.replace(at, 3, as_argument(dir));
+            if (at != std::string::npos) arg.replace(at, 3, tool_path(dir));
             args.push_back(arg);
         }
         run_result r = t.run(args);
@@ -82,16 +73,16 @@ TEST(Options, OutputDirectoryRefused) {
         std::string dir, reason;
         bool unprivileged;
     } cases[] = {
-        {file, "cannot make the output directory " + as_argument(file) + ": Not a directory", false},
-        {file + "/below", "cannot make the output directory " + as_argument(file) + ": Not a directory", false},
-        {locked + "/new", "cannot make the output directory " + as_argument(locked + "/new") + ": Permission denied",
+        {file, "cannot make the output directory " + tool_path(file) + ": Not a directory", false},
+        {file + "/below", "cannot make the output directory " + tool_path(file) + ": Not a directory", false},
+        {locked + "/new", "cannot make the output directory " + tool_path(locked + "/new") + ": Permission denied",
          true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir);
         if (c.unprivileged && under_wine()) continue;
         run_result r = c.unprivileged && geteuid() == 0 ? t.run_as_nobody({"-o", c.dir, "D"})
-                                                        : t.run({"-o", as_argument(c.dir), "D"});
+                                                        : t.run({"-o", tool_path(c.dir), "D"});
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(tool_messages(r.err), "tivoka: " + c.reason + "\n");
         EXPECT_EQ(r.status, 1);

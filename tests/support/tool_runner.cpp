@@ -280,12 +280,16 @@ std::string tool_messages(const std::string& err) {
 
 namespace e2e {
 
-std::string printed_name(const tool_run& t, const std::string& file) {
-    if (!under_wine()) return file;
-    std::string path = "Z:" + t.output_dir() + "/" + file;
-    for (char& c : path)
+std::string tool_path(const std::string& path) {
+    if (!under_wine()) return path;
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
         if (c == '/') c = '\\';
-    return path;
+    return windows;
+}
+
+std::string printed_name(const tool_run& t, const std::string& file) {
+    return under_wine() ? tool_path(t.output_dir() + "/" + file) : file;
 }
 
 std::string skipped(int n, const std::string& reason) {

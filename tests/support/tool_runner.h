@@ -98,6 +98,9 @@ std::string console(const std::string& text);
 // completion line.
 std::string full_countdown();
 
+// A path as the tool under test names it: under Wine its Windows form (Z:\...).
+std::string tool_path(const std::string& path);
+
 // The files of a directory but those of entries decoded by their number, sorted.
 std::vector<std::string> standard_files_in(const std::string& directory);
 

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Checks the gallery page (index.html) of an output folder against the folder itself,
+with nothing but Python's standard library.
+
+    gallery_check.py FOLDER [EMPTY]
+
+The page must be well-formed HTML5 (the doctype, html with a language, head with a
+character set and a title, every element closed in order, no id twice), self-contained
+(no script, no link or stylesheet, no address with a scheme or from the root), and show
+every picture file of the folder exactly once, as an image of its width and height that
+loads lazily inside a link to the file, in entry order, each entry's frames in the
+entry's own group after its picture. EMPTY is how many pictures without pixels the page
+shows as text (default 0), whether their files (BMP) exist or not (PNG). Prints what is
+wrong and ends with status 1 if anything is.
+"""
+import html.parser
+import os
+import re
+import struct
+import sys
+
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+NAME = re.compile(r"^CGKWZ([0-9A-F]{3})(?:_([0-9A-F]{2}))?\.(BMP|PNG)$")
+
+
+def size_of(path):
+    data = open(path, "rb").read(32)
+    if data[:2] == b"BM":
+        return struct.unpack("<ii", data[18:26])
+    return struct.unpack(">II", data[16:24])
+
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.problems, self.open, self.ids = [], [], set()
+        self.doctype = self.lang = self.charset = self.title = False
+        self.images, self.links, self.empty_texts = [], [], 0
+        self.groups = []  # each entry's group: the file names of its images, in order
+        self.in_empty = False
+
+    def handle_decl(self, decl):
+        self.doctype = self.doctype or decl.lower() == "doctype html"
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag in ("script", "link", "iframe", "object", "embed", "base"):
+            self.problems.append("a <%s> element" % tag)
+        if "id" in a:
+            if a["id"] in self.ids:
+                self.problems.append("id %s twice" % a["id"])
+            self.ids.add(a["id"])
+        for key in ("src", "href"):
+            if key in a and (":" in a[key] or a[key].startswith("/")):
+                self.problems.append("%s=%r leaves the folder" % (key, a[key]))
+        if tag == "html":
+            self.lang = bool(a.get("lang"))
+        if tag == "meta" and a.get("charset", "").lower() == "utf-8":
+            self.charset = True
+        if tag == "div" and "entry" in a.get("class", "").split():
+            self.groups.append([])
+        if tag == "div" and a.get("class") == "empty":
+            self.in_empty = True
+        if tag == "a":
+            self.links.append(a.get("href"))
+        if tag == "img":
+            if a.get("loading") != "lazy" or not a.get("alt") or not self.open or self.open[-1] != "a":
+                self.problems.append("img %r not lazy, without alt or not in a link" % a.get("src"))
+            self.images.append((a.get("src"), a.get("width"), a.get("height")))
+            if self.groups:
+                self.groups[-1].append(a.get("src"))
+        if tag not in VOID:
+            self.open.append(tag)
+
+    def handle_endtag(self, tag):
+        if tag in VOID:
+            return
+        if not self.open or self.open[-1] != tag:
+            self.problems.append("</%s> closes %r" % (tag, self.open[-1] if self.open else None))
+            return
+        self.open.pop()
+
+    def handle_data(self, data):
+        if self.open and self.open[-1] == "title" and data.strip():
+            self.title = True
+        if self.in_empty and "empty picture" in data:
+            self.empty_texts += 1
+            self.in_empty = False
+            if self.groups:
+                self.groups[-1].append(None)
+
+
+def main():
+    folder = sys.argv[1]
+    empty_count = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    page = Page()
+    page.feed(open(os.path.join(folder, "index.html"), encoding="utf-8").read())
+    page.close()
+    problems = list(page.problems)
+    for ok, what in ((page.doctype, "<!DOCTYPE html>"), (page.lang, "html lang"), (page.charset, "meta charset"),
+                     (page.title, "a title"), (not page.open, "every element closed")):
+        if not ok:
+            problems.append("no %s" % what)
+    files = sorted(n for n in os.listdir(folder) if NAME.match(n))
+    empty = {n for n in files if 0 in size_of(os.path.join(folder, n))}
+    shown = [src for src, _, _ in page.images]
+    if sorted(shown) != sorted(set(shown)) or set(shown) != set(files) - empty:
+        problems.append("images %d, files %d: they differ" % (len(shown), len(files)))
+    for src, width, height in page.images:
+        if src in files and (int(width), int(height)) != tuple(size_of(os.path.join(folder, src))):
+            problems.append("%s shown as %sx%s" % (src, width, height))
+    if set(page.links) != set(shown):
+        problems.append("links and images differ")
+    if page.empty_texts != empty_count:
+        problems.append("%d empty pictures shown as text, %d expected" % (page.empty_texts, empty_count))
+    order = []
+    for group in page.groups:
+        named = [g for g in group if g]
+        entries = {NAME.match(g).group(1) for g in named}
+        if len(entries) > 1:
+            problems.append("a group of several entries: %r" % named)
+        frames = [NAME.match(g).group(2) or "00" for g in named]
+        if frames != sorted(frames) or (frames and frames[0] != "00" and group[0] is not None):
+            problems.append("frames out of order: %r" % named)
+        order += sorted(entries)
+    if order != sorted(order):
+        problems.append("entries out of order")
+    for problem in problems:
+        print(problem)
+    print("%d pictures and %d empty ones in %d groups" % (len(shown), page.empty_texts, len(page.groups)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
