@@ -13,56 +13,12 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "archive/colour_expansion.h"
 #include "big_endian.h"
-#include "colour_word.h"
 #include "decoder_result.h"
 #include "extraction_state.h"
 #include "record_bounds.h"
 
-namespace {
-
-// A colour word's high byte holds blue and the top of green, its low byte the rest of
-// green and red: each byte gives its own part of the pixel (blue, green, red in the low
-// three bytes, least significant first), and a pixel is the two parts together.
-struct colour_parts {
-    uint32_t high[256], low[256];
-};
-
-constexpr colour_parts make_colour_parts() {
-    colour_parts parts{};
-    for (uint32_t byte = 0; byte < 256; ++byte) {
-        const uint32_t high = byte << 8;
-        parts.high[byte] = colour_blue(high) | uint32_t(colour_green(high)) << 8 | uint32_t(colour_red(high)) << 16;
-        parts.low[byte] = colour_blue(byte) | uint32_t(colour_green(byte)) << 8 | uint32_t(colour_red(byte)) << 16;
-    }
-    return parts;
-}
-
-constexpr colour_parts COLOUR_PARTS = make_colour_parts();
-
-// Each colour word of the record becomes three bytes of the pixel buffer, first to
-// last. The pixel buffer ends up holding exactly what copying the words there and
-// expanding them in place would leave: the 3 x area expanded bytes, and beyond them
-// what was there before. Every pixel but the last is stored as four bytes, the fourth
-// overwritten by the next pixel; the last, as three.
-void expand_colour_words(const uint8_t* words, uint64_t area) {
-    if (area == 0) return;
-    uint8_t* out = extraction.pixels;
-    auto pixel = [words](uint64_t k) { return COLOUR_PARTS.high[words[2 * k]] | COLOUR_PARTS.low[words[2 * k + 1]]; };
-    for (uint64_t k = 0; k + 1 < area; ++k, out += 3) {
-        const uint32_t bytes = pixel(k);
-        out[0] = uint8_t(bytes);
-        out[1] = uint8_t(bytes >> 8);
-        out[2] = uint8_t(bytes >> 16);
-        out[3] = 0;
-    }
-    const uint32_t last = pixel(area - 1);
-    out[0] = uint8_t(last);
-    out[1] = uint8_t(last >> 8);
-    out[2] = uint8_t(last >> 16);
-}
-
-}  // namespace
 
 int copy_palette_image(uint32_t palette_offset, uint32_t palette_count, uint64_t pixel_bytes, uint64_t pixel_reach) {
     if (palette_count > 256) return SKIP_PALETTE_TOO_LONG;
@@ -94,7 +50,7 @@ int decode_standard_record() {
     if (depth == 24) {
         if (!pixel_buffer_holds(3 * area)) return SKIP_PIXELS_TOO_LARGE;
         if (!record_holds(8, 2 * area)) return SKIP_PAST_RECORD_END;
-        expand_colour_words(record + 8, area);
+        expand_colour_words(record + 8, area, extraction.pixels);
         return DIRECT_COLOUR;
     }
     return NOT_STANDARD_RECORD;

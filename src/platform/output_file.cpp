@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/archive_reader.h"
@@ -123,13 +124,32 @@ int publish_through_temporary_name(const std::string& name, const uint8_t* bytes
     return settle_temporary(name, written ? PUBLISHED : WRITE_FAILED);
 }
 
+// Gives the unnamed file open as `fd` the name `target`: by the descriptor itself where
+// the kernel allows it (AT_EMPTY_PATH, which older kernels keep for privileged
+// processes), else, from the first refusal on, through its /proc/self/fd link.
+int link_unnamed(int fd, const char* unnamed, const char* target) {
+    static bool by_descriptor = [] {
+#ifdef TIVOKA_TEST_HOOKS
+        // The tests' build may be held to the /proc link, so that both ways are tested.
+        if (const char* forced = std::getenv("TIVOKA_LINK")) return std::strcmp(forced, "proc") != 0;
+#endif
+        return true;
+    }();
+    if (by_descriptor) {
+        if (linkat(fd, "", AT_FDCWD, target, AT_EMPTY_PATH) == 0) return 0;
+        if (errno == EEXIST) return -1;
+        by_descriptor = false;
+    }
+    return linkat(AT_FDCWD, unnamed, AT_FDCWD, target, AT_SYMLINK_FOLLOW);
+}
+
 // An unnamed file, complete, takes a name that already exists: through a temporary
 // name of its own, renamed over the final one.
-int replace_with_unnamed(const std::string& name, const char* unnamed) {
+int replace_with_unnamed(const std::string& name, int fd, const char* unnamed) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         next_temporary_name(name);
         interrupts_held held;
-        if (linkat(AT_FDCWD, unnamed, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (link_unnamed(fd, unnamed, temporary.c_str()) == 0) {
             pending_temporary = temporary.c_str();
             break;
         }
@@ -231,8 +251,8 @@ int publish_file(const std::string& name, const uint8_t* bytes, size_t length) {
     char unnamed[32];
     std::snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", fd);
     int result = PUBLISHED;
-    if (linkat(AT_FDCWD, unnamed, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        result = errno == EEXIST ? replace_with_unnamed(name, unnamed) : -1;
+    if (link_unnamed(fd, unnamed, name.c_str()) != 0)
+        result = errno == EEXIST ? replace_with_unnamed(name, fd, unnamed) : -1;
     close(fd);
     // Without /proc an unnamed file cannot be linked: write it again under a name.
     return result == -1 ? publish_through_temporary_name(name, bytes, length) : result;
