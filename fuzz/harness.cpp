@@ -35,11 +35,15 @@ namespace {
 // down again what a fatal path would have left to the end of the process.
 // `open_the_archive` opens the archive; when it finds none, the body does not run and the outcome's
 // pass is NOT_OPENED.
+// With `png` the pictures are PNG files; with `frames` the other frames of sheets and
+// portraits are written too.
 template <typename Open, typename Body>
-outcome with_state(const std::string& scratch, Open open_the_archive, Body body) {
+outcome with_state(const std::string& scratch, Open open_the_archive, Body body, bool png = false,
+                   bool frames = false) {
     outcome result;
     fs::create_directories(scratch + "/out");
-    if (!configure_output(scratch + "/out/", false, false)) std::abort();
+    if (!configure_output(scratch + "/out/", png, false)) std::abort();
+    extraction.frames = frames;
     if (!allocate_buffers()) std::abort();
     extraction.archive_path = "D:\\CG.KWZ";
     extraction.entry_failed = false;
@@ -82,7 +86,7 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
                       [] { return extract_all("CGKWZ"); });
 }
 
-outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8_t* overlay,
+outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch) {
     // An archive holding the record as entry n and the overlay as every overlay record
     // the portraits name; every other entry is empty. The empty archive is built once,
@@ -101,11 +105,14 @@ outcome run_record(int n, const uint8_t* record, size_t record_size, const uint8
     sample::put_index_entry(archive, n, {record_at, uint32_t(record_size)});
     std::string path = scratch + "/CG.KWZ";
     if (!sample::write_file(path, archive)) std::abort();
-    return with_state(scratch, [&path] { return open_archive_file(path.c_str()); }, [n] {
-        if (!load_index()) std::abort();
-        extract_entry("CGKWZ", n);
-        return 0;
-    });
+    return with_state(
+        scratch, [&path] { return open_archive_file(path.c_str()); },
+        [n] {
+            if (!load_index()) std::abort();
+            extract_entry("CGKWZ", n);
+            return 0;
+        },
+        png, frames);
 }
 
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
