@@ -10,9 +10,6 @@
 // processor supports.
 #include "archive/colour_expansion.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "colour_word.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -87,31 +84,7 @@ __attribute__((target("avx2"))) uint64_t expand_avx2_blocks(const uint8_t* words
 }
 #endif
 
-int detected_level() {
-    int level = VECTOR_SCALAR;
-#ifdef TIVOKA_X86
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) level = VECTOR_SSSE3;
-    if (__builtin_cpu_supports("avx2")) level = VECTOR_AVX2;
-#endif
-#ifdef TIVOKA_TEST_HOOKS
-    // The tests' build may be held to a lower level, so that every routine is tested.
-    if (const char* forced = std::getenv("TIVOKA_VECTOR_LEVEL")) {
-        const int asked = std::strcmp(forced, "scalar") == 0 ? VECTOR_SCALAR
-                          : std::strcmp(forced, "ssse3") == 0 ? VECTOR_SSSE3
-                                                               : VECTOR_AVX2;
-        if (asked < level) level = asked;
-    }
-#endif
-    return level;
-}
-
 }  // namespace
-
-int vector_level() {
-    static const int level = detected_level();
-    return level;
-}
 
 void expand_colour_words_scalar(const uint8_t* words, uint64_t area, uint8_t* out) {
     if (area == 0) return;

@@ -4,15 +4,13 @@
 
 #include <cstdint>
 
+#include "vector_level.h"
+
 // Expands `area` words at `words` into exactly 3 x area bytes at `out`; the bytes past
 // them are not touched.
 void expand_colour_words(const uint8_t* words, uint64_t area, uint8_t* out);
 
-// The levels of vector instructions, the one chosen, and the expansion at a given level
-// (for the tests: a level above what the processor supports must not be asked for).
-constexpr int VECTOR_SCALAR = 0;
-constexpr int VECTOR_SSSE3 = 1;
-constexpr int VECTOR_AVX2 = 2;
-int vector_level();
+// The expansion at a given level (vector_level.h), for the tests: a level above what
+// the processor supports must not be asked for.
 void expand_colour_words_at(int level, const uint8_t* words, uint64_t area, uint8_t* out);
 void expand_colour_words_scalar(const uint8_t* words, uint64_t area, uint8_t* out);

@@ -21,6 +21,7 @@
 #include "bitmap/picture.h"
 #include "colour_word.h"
 #include "extraction_state.h"
+#include "vector_level.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ inline uint32_t magnitude(uint8_t f) { return f < 128 ? f : 256u - f; }
 // `left` and `corner` are the row and the row above (zeros for the first) from three
 // zero bytes before their first pixel, so that every pixel has a left neighbour.
 // Writes the filter byte and the filtered row to `out`.
-void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
+__attribute__((always_inline)) inline void filter_rgb_row_with(const uint8_t* left, const uint8_t* corner,
+                                                                uint32_t length, uint8_t* out) {
     const uint8_t* row = left + 3;
     const uint8_t* above = corner + 3;
     uint32_t sums[5] = {0, 0, 0, 0, 0};
@@ -90,6 +92,24 @@ void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length,
     case 3: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)); break;
     default: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - paeth(left[i], above[i], corner[i])); break;
     }
+}
+
+// The same loops, compiled for AVX2 where the processor has it.
+void filter_rgb_row_default(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
+    filter_rgb_row_with(left, corner, length, out);
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void filter_rgb_row_avx2(const uint8_t* left, const uint8_t* corner, uint32_t length,
+                                                         uint8_t* out) {
+    filter_rgb_row_with(left, corner, length, out);
+}
+#endif
+
+void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (vector_level() >= VECTOR_AVX2) return filter_rgb_row_avx2(left, corner, length, out);
+#endif
+    filter_rgb_row_default(left, corner, length, out);
 }
 
 // The filtered rows of the picture in `filtered`; their length.
@@ -155,12 +175,11 @@ uint64_t encode_png(const picture& p, uint8_t* out, uint64_t capacity) {
     }
 
     const uint64_t rows = filter_rows(p);
-    const uint64_t room = capacity - uint64_t(at - out) - 24;
     if (deflateReset(&stream) != Z_OK) return 0;
     stream.next_in = filtered;
     stream.avail_in = uInt(rows);
     stream.next_out = at + 8;
-    stream.avail_out = uInt(room);
+    stream.avail_out = uInt(capacity - uint64_t(at - out) - 24);
     if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return 0;
     at = finish_chunk(at, "IDAT", uint32_t(stream.total_out));
     at = finish_chunk(at, "IEND", 0);
