@@ -51,8 +51,9 @@ figcaption { font-size: 12px; margin-top: 3px; }
   border: 1px dashed #999; font-size: 12px; }
 )";
 
-void append_escaped(std::string& out, const std::string& text) {
-    for (char c : text) {
+void append_escaped(std::string& out, const char* text) {
+    for (; *text; ++text) {
+        const char c = *text;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -64,17 +65,23 @@ void append_escaped(std::string& out, const std::string& text) {
     }
 }
 
-std::string file_name(const char* prefix, const shown_picture& p) {
+// The picture's file name, without the directory: valid until the next name is built.
+const char* file_name(const char* prefix, const shown_picture& p) {
     build_output_name(prefix, p.entry, p.frame);
-    return extraction.output_name.substr(extraction.output_directory.size());
+    return extraction.output_name.c_str() + extraction.output_directory.size();
+}
+
+// Appends what the format makes of the arguments, without a string of its own.
+template <typename... Values>
+void append_formatted(std::string& page, const char* format, Values... values) {
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, format, values...);
+    if (length > 0) page.append(text, size_t(length) < sizeof text ? size_t(length) : sizeof text - 1);
 }
 
 void append_figure(std::string& page, const char* prefix, const shown_picture& p) {
-    const std::string name = file_name(prefix, p);
-    char entry[64], size[64];
-    std::snprintf(entry, sizeof entry, "entry %03X (%u)", unsigned(p.entry), unsigned(p.entry));
-    std::snprintf(size, sizeof size, "%u &times; %u", unsigned(p.width), unsigned(p.height));
-    page += "<figure>";
+    const char* name = file_name(prefix, p);  // the tool's own names need no escaping,
+    page += "<figure>";                       // but every name goes through it
     if (p.width == 0 || p.height == 0) {
         page += "<div class=\"empty\">empty picture</div>";
     } else {
@@ -82,26 +89,24 @@ void append_figure(std::string& page, const char* prefix, const shown_picture& p
         append_escaped(page, name);
         page += "\"><img src=\"";
         append_escaped(page, name);
-        page += "\" width=\"" + std::to_string(p.width) + "\" height=\"" + std::to_string(p.height) +
-                "\" loading=\"lazy\" alt=\"";
+        append_formatted(page, "\" width=\"%u\" height=\"%u\" loading=\"lazy\" alt=\"", unsigned(p.width),
+                         unsigned(p.height));
         append_escaped(page, name);
         page += "\"></a>";
     }
     page += "<figcaption>";
     append_escaped(page, name);
     if (!p.written) page += " (no file)";
-    page += "<br>";
-    page += entry;
-    if (p.frame) page += ", frame " + std::to_string(p.frame);
-    page += "<br>";
-    page += kind_name(p.kind);
-    page += ", ";
-    page += size;
-    page += "</figcaption></figure>\n";
+    append_formatted(page, "<br>entry %03X (%u)", unsigned(p.entry), unsigned(p.entry));
+    if (p.frame) append_formatted(page, ", frame %u", unsigned(p.frame));
+    append_formatted(page, "<br>%s, %u &times; %u</figcaption></figure>\n", kind_name(p.kind), unsigned(p.width),
+                     unsigned(p.height));
 }
 
 std::string build_page(const char* prefix) {
-    std::string page = PAGE_HEAD;
+    std::string page;
+    page.reserve(8192 + 400 * pictures.size());  // about what a picture's figure takes
+    page = PAGE_HEAD;
     int count[KIND_SKIPPED + 1] = {};
     int entries = 0;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -110,25 +115,23 @@ std::string build_page(const char* prefix) {
     }
     // Each kind's button hides the entries of the other kinds.
     for (int kind = KIND_8BIT; kind <= KIND_PORTRAIT; ++kind)
-        page += std::string("#show-") + kind_name(kind) + ":checked ~ .pictures .entry:not(.kind-" + kind_name(kind) +
-                ") { display: none; }\n";
-    page += "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>" + std::to_string(pictures.size()) +
-            " pictures of " + std::to_string(entries) + " entries.</p>\n";
+        append_formatted(page, "#show-%s:checked ~ .pictures .entry:not(.kind-%s) { display: none; }\n",
+                         kind_name(kind), kind_name(kind));
+    append_formatted(page, "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>%lu pictures of %d entries.</p>\n",
+                     static_cast<unsigned long>(pictures.size()), entries);
     page += "<input type=\"radio\" name=\"kind\" id=\"show-all\" checked><label for=\"show-all\">all</label>\n";
     for (int kind = KIND_8BIT; kind <= KIND_PORTRAIT; ++kind) {
         if (count[kind] == 0) continue;
-        const std::string id = std::string("show-") + kind_name(kind);
-        page += "<input type=\"radio\" name=\"kind\" id=\"" + id + "\"><label for=\"" + id + "\">" + kind_name(kind) +
-                " (" + std::to_string(count[kind]) + ")</label>\n";
+        append_formatted(page, "<input type=\"radio\" name=\"kind\" id=\"show-%s\"><label for=\"show-%s\">%s (%d)</label>\n",
+                         kind_name(kind), kind_name(kind), kind_name(kind), count[kind]);
     }
     page += "<div class=\"pictures\">\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
         const shown_picture& p = pictures[i];
         if (p.frame == 0) {
             if (i > 0) page += "</div>\n";
-            char id[32];
-            std::snprintf(id, sizeof id, "entry-%03X", unsigned(p.entry));
-            page += std::string("<div class=\"entry kind-") + kind_name(p.kind) + "\" id=\"" + id + "\">\n";
+            append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind),
+                             unsigned(p.entry));
         }
         append_figure(page, prefix, p);
     }
