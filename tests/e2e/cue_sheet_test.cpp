@@ -66,12 +66,7 @@ TEST(CueSheets, ReadAsRippingToolsWriteThem) {
         t.map_drive('D', discs + "/game.cue");
         t.signal_after(SIGKILL, 20'000'000);
         run_result r = t.run({"D"});
-        EXPECT_EQ(r.out, full_countdown());
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        const auto got = outputs(t);
-        ASSERT_EQ(got.size(), expected.size());
-        for (const auto& [name, file] : expected) ASSERT_TRUE(same_file(got.at(name), file)) << name;
+        expect_as_directory_run(t, r, expected);
     }
 }
 

@@ -90,13 +90,7 @@ TEST_F(DiscImages, ExtractAsFromADirectory) {
         SCOPED_TRACE(image);
         tool_run t;
         t.map_drive('D', images + "/" + image);
-        run_result r = t.run({"D"});
-        EXPECT_EQ(r.out, full_countdown());
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        std::map<std::string, bytes> got = outputs(t);
-        ASSERT_EQ(got.size(), expected.size());
-        for (const auto& [name, content] : expected) ASSERT_TRUE(same_file(got[name], content)) << name;
+        expect_as_directory_run(t, t.run({"D"}), expected);
     }
 }
 

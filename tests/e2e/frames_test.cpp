@@ -28,6 +28,28 @@ std::string frame_name(int n, int f) {
     return name;
 }
 
+// A --frames run on the archive, which must go through as an undamaged one does.
+void run_with_frames(tool_run& t, const sample::archive& a) {
+    t.put_archive(a.build());
+    run_result r = t.run({"--frames", "D"});
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.status, 0);
+}
+
+// Entry n's own picture and its frames 1 to count - 1: those in `expected` written, as
+// `shown` draws them, and no others.
+template <typename Shown>
+void expect_frames(const tool_run& t, int n, int count, const std::vector<int>& expected, Shown shown) {
+    EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256, shown(0)));
+    for (int f = 1; f < count; ++f) {
+        const bool written = std::find(expected.begin(), expected.end(), f) != expected.end();
+        EXPECT_EQ(fs::exists(t.output_dir() + "/" + frame_name(n, f)), written) << frame_name(n, f);
+        if (written) {
+            EXPECT_TRUE(indexed_bmp_matches(t.output(frame_name(n, f)), 256, shown(f)));
+        }
+    }
+}
+
 // A sheet's frames, F of each part, each of its own value; `same` lists frames that
 // repeat frame 1 (as pairs: frame, of which).
 struct sheet_case {
@@ -82,22 +104,12 @@ TEST(Frames, SheetFrames) {
     const uint32_t frame_2_of_part_2 = 8 + 288 * 144 + 3 * 64 + 2 * 64;
     a.forced[931] = {a.location_of(931).offset, frame_2_of_part_2 + 63};
     tool_run t;
-    t.put_archive(a.build());
-    run_result r = t.run({"--frames", "D"});
-    EXPECT_EQ(r.out, full_countdown());
-    EXPECT_EQ(r.status, 0);
+    run_with_frames(t, a);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
         sheet_case drawn = c;
         if (c.n == 931) drawn.n = 930;  // its bytes are 930's
-        EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(c.n)), 256, sheet_frame(drawn, 0)));
-        for (int f = 1; f < c.frames; ++f) {
-            const bool written = std::find(c.expected.begin(), c.expected.end(), f) != c.expected.end();
-            EXPECT_EQ(fs::exists(t.output_dir() + "/" + frame_name(c.n, f)), written) << frame_name(c.n, f);
-            if (written) {
-                EXPECT_TRUE(indexed_bmp_matches(t.output(frame_name(c.n, f)), 256, sheet_frame(drawn, f)));
-            }
-        }
+        expect_frames(t, c.n, c.frames, c.expected, [&drawn](int f) { return sheet_frame(drawn, f); });
     }
 }
 
@@ -146,20 +158,10 @@ TEST(Frames, PortraitFrames) {
     for (const auto& c : cases)
         if (c.overlay_size) a.forced[overlay_of(c.n)] = {a.location_of(overlay_of(c.n)).offset, c.overlay_size};
     tool_run t;
-    t.put_archive(a.build());
-    run_result r = t.run({"--frames", "D"});
-    EXPECT_EQ(r.out, full_countdown());
-    EXPECT_EQ(r.status, 0);
+    run_with_frames(t, a);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(c.n)), 256, portrait_frame(c, 0)));
-        for (int i = 1; i < c.count; ++i) {
-            const bool written = std::find(c.expected.begin(), c.expected.end(), i) != c.expected.end();
-            EXPECT_EQ(fs::exists(t.output_dir() + "/" + frame_name(c.n, i)), written) << frame_name(c.n, i);
-            if (written) {
-                EXPECT_TRUE(indexed_bmp_matches(t.output(frame_name(c.n, i)), 256, portrait_frame(c, i)));
-            }
-        }
+        expect_frames(t, c.n, c.count, c.expected, [&c](int i) { return portrait_frame(c, i); });
     }
 }
 

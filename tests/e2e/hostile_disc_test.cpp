@@ -148,12 +148,7 @@ TEST_F(HostileDiscs, ReadAsTheFileSystemHoldsIt) {
         tool_run run;
         sample::write_file(run.root() + "/" + c.name, c.image);
         run_result r = run_on(run, run.root() + "/" + c.name);
-        EXPECT_EQ(r.out, full_countdown());
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
-        const auto got = outputs(run);
-        ASSERT_EQ(got.size(), expected.size());
-        for (const auto& [name, file] : expected) ASSERT_TRUE(same_file(got.at(name), file)) << name;
+        expect_as_directory_run(run, r, expected);
     }
 }
 

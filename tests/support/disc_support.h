@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bitmap_check.h"
 #include "tool_runner.h"
 
 namespace e2e {
@@ -36,6 +37,17 @@ inline std::map<std::string, sample::bytes> directory_run(const std::string& arc
     t.map_drive('D', directory);
     EXPECT_EQ(t.run({"D"}).status, 0);
     return outputs(t);
+}
+
+// A complete, quiet run whose files are byte for byte `expected`, the directory run's.
+inline void expect_as_directory_run(const tool_run& t, const run_result& r,
+                                    const std::map<std::string, sample::bytes>& expected) {
+    EXPECT_EQ(r.out, full_countdown());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    const auto got = outputs(t);
+    ASSERT_EQ(got.size(), expected.size());
+    for (const auto& [name, file] : expected) ASSERT_TRUE(same_file(got.at(name), file)) << name;
 }
 
 }  // namespace e2e
