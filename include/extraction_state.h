@@ -46,7 +46,8 @@ struct extraction_state {
     // How the pictures are given, set once before the pass.
     bool png_files = false;        // as PNG files rather than BMP files
     bool listing = false;          // not written: each entry's outcome goes to the listing
-    bool frames = false;           // the other frames of sheets and portraits too
+    bool frames = false;           // the other frames of sheets and portraits too (never
+                                   // when listing)
     bool gallery = false;          // every picture written is recorded for the gallery
     entry_outcome entry;
 };

@@ -57,7 +57,7 @@ uint64_t record_length(int n, uint32_t offset) {
 }  // namespace
 
 void write_sheet_frames(const char* prefix, int n, uint32_t rows, uint32_t frames) {
-    if (!extraction.frames || extraction.listing) return;
+    if (!extraction.frames) return;
     const uint8_t* record = extraction.record;
     const uint64_t base = uint64_t(extraction.width) * rows;
     const uint64_t size1 = uint64_t(record[2]) * record[3], size2 = uint64_t(record[6]) * record[7];
@@ -78,11 +78,11 @@ void write_sheet_frames(const char* prefix, int n, uint32_t rows, uint32_t frame
 }
 
 void keep_portrait_base() {
-    if (extraction.frames && !extraction.listing) std::memcpy(extraction.frame_base, extraction.pixels, size_t(visible_bytes()));
+    if (extraction.frames) std::memcpy(extraction.frame_base, extraction.pixels, size_t(visible_bytes()));
 }
 
 void write_portrait_frames(const char* prefix, int n) {
-    if (!extraction.frames || extraction.listing) return;
+    if (!extraction.frames) return;
     const uint8_t* record = extraction.record;
     const int64_t shift = record[14] >= 0x80 ? int64_t(record[14]) - 256 : 0;
     const uint64_t size1 = uint64_t(record[8]) * record[9], size2 = uint64_t(record[10]) * record[11];

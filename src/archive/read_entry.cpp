@@ -21,14 +21,6 @@
 
 namespace {
 
-// "this entry's record", or a portrait's "overlay record, entry 934".
-void name_record(char* out, size_t room, int n, bool overlay) {
-    if (overlay)
-        std::snprintf(out, room, "its overlay record, entry %d", n);
-    else
-        std::snprintf(out, room, "this entry's record");
-}
-
 int unread(bool overlay, bool buffer_touched) {
     if (!overlay || buffer_touched) extraction.record_unread = true;
     return SKIP_RECORD_UNREAD;
@@ -40,8 +32,6 @@ int read_entry(int n, uint32_t destination_offset) {
     const bool overlay = destination_offset != 0;
     char* problem = extraction.read_problem;
     const size_t room = sizeof extraction.read_problem;
-    char record_name[64];
-    name_record(record_name, sizeof record_name, n, overlay);
 
     if (uint32_t(n) >= extraction.index_entries) {
         if (overlay)
@@ -66,15 +56,18 @@ int read_entry(int n, uint32_t destination_offset) {
         std::snprintf(problem, room, "read error (%s)", archive_error_reason(extraction.archive));
         return unread(overlay, true);
     }
+    if (got > 0 && !overlay) extraction.record_unread = false;
+    if (uint64_t(got) == length) return RECORD_READ;
+    // The archive ends before or inside the record: the entry's, or a portrait's overlay.
+    char which[48] = "";
+    if (overlay) std::snprintf(which, sizeof which, ", entry %d", n);
     if (got == 0) {
-        std::snprintf(problem, room, "the archive ends before %s (offset %lu, archive %llu bytes)", record_name,
-                      static_cast<unsigned long>(offset),
+        std::snprintf(problem, room, "the archive ends before %s%s (offset %lu, archive %llu bytes)",
+                      overlay ? "its overlay record" : "this entry's record", which, static_cast<unsigned long>(offset),
                       static_cast<unsigned long long>(archive_length(extraction.archive)));
         return unread(overlay, false);
     }
-    if (!overlay) extraction.record_unread = false;
-    if (uint64_t(got) == length) return RECORD_READ;
-    std::snprintf(problem, room, "the archive ends inside %s (%lld of %lu bytes)",
-                  overlay ? record_name : "its record", static_cast<long long>(got), static_cast<unsigned long>(size));
+    std::snprintf(problem, room, "the archive ends inside its %srecord%s (%lld of %lu bytes)", overlay ? "overlay " : "",
+                  which, static_cast<long long>(got), static_cast<unsigned long>(size));
     return RECORD_CUT;
 }

@@ -142,10 +142,7 @@ std::string build_page(const char* prefix) {
 
 }  // namespace
 
-bool prepare_gallery() {
-    pictures.reserve(MOST_PICTURES);
-    return true;
-}
+void prepare_gallery() { pictures.reserve(MOST_PICTURES); }
 
 void record_for_gallery(int n, int frame, uint32_t width, uint32_t height, bool written) {
     if (pictures.size() == MOST_PICTURES) return;

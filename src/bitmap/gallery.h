@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Makes room for the record of every picture of the pass; false without memory.
-bool prepare_gallery();
+// Makes room for the record of every picture of the pass, so that recording one never
+// allocates (without memory, the allocation ends the run as any before the pass does).
+void prepare_gallery();
 
 // Records picture `frame` (0: the entry's own) of entry n, of the entry's kind
 // (extraction.entry.kind); `written` is false for a picture that has no file.

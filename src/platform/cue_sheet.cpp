@@ -70,18 +70,18 @@ struct sheet_reading {
 };
 
 void read_line(const std::string& line, sheet_reading& sheet) {
+    // The keyword is the line's first letters; whatever follows is its fields (a
+    // comment may hold anything, a NUL byte too).
     size_t at = 0;
-    std::string keyword = next_field(line, at);
-    if (keyword.empty()) return;
+    while (at < line.size() && blank(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && isalpha(static_cast<unsigned char>(line[at]))) ++at;
+    const std::string keyword = line.substr(start, at - start);
+    if (keyword.empty() && at == line.size()) return;
     bool known = false;
     for (const char* k : KEYWORDS) known = known || equal_ignoring_case(keyword, k);
-    // A comment may hold anything, a NUL byte too, after its keyword.
     if (!known) {
-        size_t letters = 0;
-        while (letters < line.size() && blank(line[letters])) ++letters;
-        known = line.size() >= letters + 3 && equal_ignoring_case(line.substr(letters, 3), "REM") &&
-                (line.size() == letters + 3 || !isalpha(static_cast<unsigned char>(line[letters + 3])));
-        if (!known) sheet.not_a_sheet = true;
+        sheet.not_a_sheet = true;
         return;
     }
     if (equal_ignoring_case(keyword, "FILE") && !sheet.file_seen) {

@@ -145,26 +145,26 @@ bool open_medium(const std::string& path, disc_archive& disc, std::string& reaso
 
 }  // namespace
 
-bool read_disc_sectors(const disc_archive& disc, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad) {
+namespace {
+
+// Whole sectors of a raw image, in runs of frames through the chunk, each sector's data
+// copied out of its frame. A run that cannot be read is read frame by frame, to find the
+// first sector that cannot.
+bool read_raw_sectors(const disc_archive& disc, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad) {
     const disc_layout& layout = disc.layout;
-    const bool raw = layout.frame != SECTOR;
     while (count > 0) {
-        const uint32_t run = raw ? std::min(count, CHUNK_FRAMES) : count;
-        uint8_t* frames = raw ? chunk : out;
+        const uint32_t run = uint32_t(std::min<uint64_t>(count, CHUNK_FRAMES));
         const uint64_t at = layout.start + first * layout.frame;
-        const int64_t got = read_at(disc.fd, at, frames, uint64_t(run) * layout.frame);
+        const int64_t got = read_at(disc.fd, at, chunk, uint64_t(run) * layout.frame);
         uint32_t whole = got < 0 ? 0 : uint32_t(uint64_t(got) / layout.frame);
-        // A read error in a run of sectors: read them one by one to find the first
-        // that cannot be read.
         if (got < 0 && run > 1) {
             for (whole = 0; whole < run; ++whole)
-                if (read_at(disc.fd, at + uint64_t(whole) * layout.frame, frames + uint64_t(whole) * layout.frame,
+                if (read_at(disc.fd, at + uint64_t(whole) * layout.frame, chunk + uint64_t(whole) * layout.frame,
                             layout.frame) != int64_t(layout.frame))
                     break;
         }
-        if (raw)
-            for (uint32_t s = 0; s < whole; ++s)
-                std::memcpy(out + uint64_t(s) * SECTOR, chunk + uint64_t(s) * layout.frame + layout.data_offset, SECTOR);
+        for (uint32_t s = 0; s < whole; ++s)
+            std::memcpy(out + uint64_t(s) * SECTOR, chunk + uint64_t(s) * layout.frame + layout.data_offset, SECTOR);
         if (whole < run) {
             *bad = first + whole;
             return false;
@@ -175,8 +175,6 @@ bool read_disc_sectors(const disc_archive& disc, uint64_t first, uint32_t count,
     }
     return true;
 }
-
-namespace {
 
 // Bytes [skip, skip + length) of the data that starts at `sector`, read byte for byte
 // as far as the layout allows: where the sectors adjoin, with one read; in a raw image,
@@ -209,7 +207,7 @@ bool read_data(const disc_archive& disc, uint64_t sector, uint64_t skip, uint64_
         uint64_t piece;
         if (within == 0 && length >= SECTOR) {
             piece = length / SECTOR * SECTOR;
-            if (!read_disc_sectors(disc, s, uint32_t(piece / SECTOR), out, bad)) return false;
+            if (!read_raw_sectors(disc, s, piece / SECTOR, out, bad)) return false;
         } else {
             piece = std::min(length, SECTOR - within);
             const uint64_t at = layout.start + s * layout.frame + layout.data_offset + within;
@@ -226,6 +224,10 @@ bool read_data(const disc_archive& disc, uint64_t sector, uint64_t skip, uint64_
 }
 
 }  // namespace
+
+bool read_disc_sectors(const disc_archive& disc, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad) {
+    return read_data(disc, first, 0, uint64_t(count) * SECTOR, out, bad);
+}
 
 archive_reader* open_disc_archive(const std::string& image, const std::string& name) {
     close_disc(the_disc);

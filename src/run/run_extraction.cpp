@@ -105,7 +105,7 @@ void run_extraction(int argc, char** argv) {
     if (!configure_output(directory, options.png, options.list)) out_of_memory();
     extraction.frames = options.frames && !options.list;
     extraction.gallery = options.gallery && !options.list;
-    if (extraction.gallery && !prepare_gallery()) out_of_memory();
+    if (extraction.gallery) prepare_gallery();
 
     if (!allocate_buffers()) out_of_memory();
 
