@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& scratch = harness::process_scratch();
     harness::outcome result = harness::run_archive(data, size, scratch);
     // Whatever the bytes, the run is either complete or stopped by a wrong magic.
-    if (result.exit_status != -1 || (result.pass != 0 && result.pass != -1)) __builtin_trap();
+    if (!result.opened || result.pass == pass_result::failed) __builtin_trap();
     return 0;
 }

@@ -16,8 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& scratch = harness::process_scratch();
     harness::outcome result = harness::run_disc(data, size, scratch);
-    // Whatever the image holds, the reads end in a result, never in a fatal path but
-    // the one for an unreadable header or index.
-    if (result.exit_status != -1 && result.exit_status != 1) __builtin_trap();
+    // Whatever the image holds, the reads end in a result: a pass that stops does so only
+    // for an unreadable header or index, and ends with status 1.
+    if (result.opened && result.pass == pass_result::failed && result.exit_status != 1) __builtin_trap();
     return 0;
 }

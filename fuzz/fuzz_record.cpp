@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int n = ((data[0] & 0x3F) << 8 | data[1]) % 1551;
     size_t length = std::min(size_t(data[2]) << 16 | size_t(data[3]) << 8 | data[4], size - 5);
     harness::outcome result = harness::run_record(n, png, frames, data + 5, length, data + 5 + length, size - 5 - length, scratch);
-    if (result.exit_status != -1) __builtin_trap();
+    // Every file it writes is published: nothing fails in the scratch directory.
+    if (!result.opened || result.pass == pass_result::failed) __builtin_trap();
     return 0;
 }

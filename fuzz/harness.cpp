@@ -12,15 +12,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "archive/archive.h"
+#include "archive/container.h"
 #include "archive_builder.h"
+#include "disc/medium.h"
 #include "disc_image_builder.h"
 #include "overlay_records.h"
-#include "bitmap/bitmap.h"
-#include "extraction_state.h"
-#include "platform/platform.h"
-#include "process_ended.h"
-#include "run/run.h"
+#include "run/pass.h"
 
 namespace fs = std::filesystem;
 
@@ -31,24 +28,21 @@ namespace harness {
 
 namespace {
 
-// Sets up the extraction state as the tool does at its start, runs `body`, and takes
-// down again what a fatal path would have left to the end of the process.
-// `open_the_archive` opens the archive; when it finds none, the body does not run and the outcome's
-// pass is NOT_OPENED.
-// With `png` the pictures are PNG files; with `frames` the other frames of sheets and
-// portraits are written too.
+// Begins a pass as the tool does, opens the archive with `open_the_archive`, runs `body`
+// and ends the pass; when no archive is opened, the body does not run. With `png` the pictures are PNG files; with `frames` the other
+// frames of sheets and portraits are written too.
 template <typename Open, typename Body>
 outcome with_state(const std::string& scratch, Open open_the_archive, Body body, bool png = false,
                    bool frames = false) {
     outcome result;
     fs::create_directories(scratch + "/out");
-    if (!configure_output(scratch + "/out/", png, false)) std::abort();
-    extraction.frames = frames;
-    if (!allocate_buffers()) std::abort();
-    extraction.archive_path = "D:\\CG.KWZ";
-    extraction.entry_failed = false;
-    extraction.index_entries = 0;
-    extraction.record_unread = false;
+    pass_settings settings;
+    settings.naming.directory = scratch + "/out/";
+    settings.naming.png = png;
+    settings.frames = frames;
+    pass_state state;
+    if (!begin_pass(state, settings)) std::abort();
+    state.archive_path = "D:\\CG.KWZ";
     // The tool's console output (thousands of lines for a damaged archive) is not
     // wanted here; sanitizer reports still reach the real standard error.
     std::fflush(nullptr);
@@ -58,11 +52,12 @@ outcome with_state(const std::string& scratch, Open open_the_archive, Body body,
     dup2(null, 2);
     close(null);
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(saved_stderr)));
-    extraction.archive = open_the_archive();
-    try {
-        result.pass = extraction.archive ? body() : NOT_OPENED;
-    } catch (const process_ended& ended) {
-        result.exit_status = ended.status;
+    opened_archive archive;
+    if (open_the_archive(archive)) {
+        state.archive = archive.source;
+        result.opened = true;
+        result.pass = body(state);
+        result.exit_status = end_pass(state, result.pass);
     }
     std::fflush(nullptr);
     dup2(saved_stdout, 1);
@@ -70,10 +65,7 @@ outcome with_state(const std::string& scratch, Open open_the_archive, Body body,
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(2)));
     close(saved_stdout);
     close(saved_stderr);
-    if (extraction.archive) close_archive(extraction.archive);
-    extraction.archive = nullptr;
-    std::memset(extraction.palette, 0, sizeof extraction.palette);
-    release_buffers();
+    close_archive(archive);
     return result;
 }
 
@@ -82,8 +74,9 @@ outcome with_state(const std::string& scratch, Open open_the_archive, Body body,
 outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch) {
     std::string path = scratch + "/CG.KWZ";
     if (!sample::write_file(path, sample::bytes(data, data + size))) std::abort();
-    return with_state(scratch, [&path] { return open_archive_file(path.c_str()); },
-                      [] { return extract_all("CGKWZ"); });
+    return with_state(
+        scratch, [&path](opened_archive& archive) { return open_archive_file(path, archive); },
+        [](pass_state& state) { return extract_all(state); });
 }
 
 outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t record_size, const uint8_t* overlay,
@@ -106,11 +99,10 @@ outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t r
     std::string path = scratch + "/CG.KWZ";
     if (!sample::write_file(path, archive)) std::abort();
     return with_state(
-        scratch, [&path] { return open_archive_file(path.c_str()); },
-        [n] {
-            if (!load_index()) std::abort();
-            extract_entry("CGKWZ", n);
-            return 0;
+        scratch, [&path](opened_archive& archive) { return open_archive_file(path, archive); },
+        [n](pass_state& state) {
+            if (load_index(state) != pass_result::completed) std::abort();
+            return extract_entry(state, n) ? pass_result::completed : pass_result::failed;
         },
         png, frames);
 }
@@ -146,12 +138,16 @@ outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
         }
     }
     setenv("TIVOKA_DRIVE_D", image.c_str(), 1);
-    return with_state(scratch, [] { return open_drive_archive("D:\\CG.KWZ", "D"); }, [] {
-        // Everything the pass reads: the header, the index, every entry's record.
-        if (!load_index()) return -1;
-        for (int n = 0; n < ENTRY_COUNT; ++n) read_entry(n, 0);
-        return 0;
-    });
+    return with_state(
+        scratch, [](opened_archive& archive) { return open_drive_archive("D:\\CG.KWZ", "D", archive); },
+        [](pass_state& state) {
+            // Everything the pass reads: the header, the index, every entry's record.
+            const pass_result loaded = load_index(state);
+            if (loaded != pass_result::completed) return loaded;
+            char problem[READ_PROBLEM_LENGTH];
+            for (int n = 0; n < ENTRY_COUNT; ++n) read_entry(state.buffers, *state.archive, n, 0, problem);
+            return pass_result::completed;
+        });
 }
 
 std::string make_scratch() {

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "run/pass.h"
+
 namespace harness {
 
-constexpr int NOT_OPENED = -2;
-
 struct outcome {
-    int pass = 0;         // extract_all's result: 0, or -1 for a wrong magic; or NOT_OPENED
-    int exit_status = -1; // the status a fatal path ended the process with, or -1
+    bool opened = false;  // the archive was found and opened
+    pass_result pass = pass_result::failed;
+    int exit_status = -1;  // the status the pass ended with; -1 when it did not run
 };
 
 // `data` is written as the archive file in `scratch`, and the whole pass runs on it

@@ -1,16 +1,21 @@
-// What an entry gives, as the listing names it.
+// What an entry gives, as the listing and the gallery name it. Decided by the archive's
+// decoder, in one place; read by the run and the gallery.
 #pragma once
 
-constexpr int KIND_NONE = 0;      // no picture: not a kind of record the tool decodes
-constexpr int KIND_8BIT = 1;      // standard records
-constexpr int KIND_4BIT = 2;
-constexpr int KIND_DIRECT = 3;
-constexpr int KIND_SCREEN = 4;    // entries decoded by their number
-constexpr int KIND_SHEET = 5;
-constexpr int KIND_PORTRAIT = 6;
-constexpr int KIND_SKIPPED = 7;   // refused: beyond the buffers, or its record not read
+enum class entry_kind {
+    none,      // no picture: not a kind of record the tool decodes
+    eight_bit, // standard records
+    four_bit,
+    direct,
+    screen,    // entries decoded by their number
+    sheet,
+    portrait,
+    skipped,   // refused: beyond the buffers, or its record not read
+};
+constexpr int ENTRY_KINDS = int(entry_kind::skipped) + 1;
 
-inline const char* kind_name(int kind) {
-    static const char* const NAMES[] = {"none", "8-bit", "4-bit", "direct", "screen", "sheet", "portrait", "skipped"};
-    return kind >= 0 && kind <= KIND_SKIPPED ? NAMES[kind] : "none";
+inline const char* kind_name(entry_kind kind) {
+    static const char* const NAMES[ENTRY_KINDS] = {"none",  "8-bit", "4-bit",    "direct",
+                                                   "screen", "sheet", "portrait", "skipped"};
+    return NAMES[int(kind)];
 }

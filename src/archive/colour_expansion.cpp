@@ -84,8 +84,6 @@ __attribute__((target("avx2"))) uint64_t expand_avx2_blocks(const uint8_t* words
 }
 #endif
 
-}  // namespace
-
 void expand_colour_words_scalar(const uint8_t* words, uint64_t area, uint8_t* out) {
     if (area == 0) return;
     auto pixel = [words](uint64_t k) { return COLOUR_PARTS.high[words[2 * k]] | COLOUR_PARTS.low[words[2 * k + 1]]; };
@@ -101,6 +99,8 @@ void expand_colour_words_scalar(const uint8_t* words, uint64_t area, uint8_t* ou
     out[1] = uint8_t(last >> 8);
     out[2] = uint8_t(last >> 16);
 }
+
+}  // namespace
 
 void expand_colour_words_at(int level, const uint8_t* words, uint64_t area, uint8_t* out) {
     uint64_t done = 0;

@@ -1,6 +1,6 @@
 // Overlay record of each portrait: element k belongs to portrait entry 1183 + k.
 // Fifteen to a line, each line commented with the portrait entry of its first element.
-#include "archive/archive.h"
+#include "archive/portrait.h"
 
 const int16_t OVERLAY_TABLE[LAST_PORTRAIT - FIRST_PORTRAIT + 1] = {
     934,  945,  950,  1054, 1061, 934,  945,  950,  1054, 1061, 934,  945,  950,  1054, 1061,  // 1183

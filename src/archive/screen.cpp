@@ -1,21 +1,12 @@
-// Raw screen record (entries 152-155), no header:
-//   bytes 0-31   16 colour words, palette entries 0-15
-//   bytes 32 ..  320 x 240 / 2 bytes of 4-bit pixels, rows top to bottom
+#include "archive/screen.h"
+
 #include <cstring>
 
-#include "archive/archive.h"
-#include "decoder_result.h"
-#include "extraction_state.h"
-
-namespace {
-constexpr int32_t SCREEN_WIDTH = 320;
-constexpr int32_t SCREEN_HEIGHT = 240;
-}  // namespace
-
-int decode_screen() {
-    std::memcpy(extraction.palette, extraction.record, 32);
-    extraction.width = SCREEN_WIDTH;
-    extraction.height = SCREEN_HEIGHT;
-    std::memcpy(extraction.pixels, extraction.record + 32, SCREEN_WIDTH * SCREEN_HEIGHT / 2);
-    return DECODED;
+record_result decode_screen(archive_buffers& buffers, picture& image) {
+    std::memcpy(buffers.palette, buffers.record.data(), 32);
+    image.width = SCREEN_WIDTH;
+    image.height = SCREEN_HEIGHT;
+    image.form = picture_form::palette_4;
+    std::memcpy(buffers.pixels.data(), buffers.record.data() + 32, SCREEN_WIDTH * SCREEN_HEIGHT / 2);
+    return record_result::decoded;
 }

@@ -1,35 +1,30 @@
-// Sheet record (entries 692-700 and 919-933), bytes 0-7 unsigned 8-bit:
-//   byte 0, 1  part 1 x, y        byte 4, 5  part 2 x, y
-//   byte 2, 3  part 1 frame w, h  byte 6, 7  part 2 frame w, h
-//   byte 8 ..  base picture, 288 x rows bytes of palette indices
-//   then       part 1: `frames` frames of w x h bytes
-//   then       part 2: `frames` frames of w x h bytes
-//   then       512 bytes: all 256 colour words
-// Only the first frame of each part is drawn; part 2 covers part 1.
+#include "archive/sheet.h"
+
 #include <cstring>
 
-#include "archive/archive.h"
-#include "decoder_result.h"
-#include "extraction_state.h"
-#include "record_bounds.h"
+#include "archive/blit.h"
+#include "archive/record_bounds.h"
 
-namespace {
-constexpr int32_t SHEET_WIDTH = 288;
+sheet_layout read_sheet_layout(const uint8_t* record, uint32_t rows, uint32_t frames) {
+    sheet_layout layout;
+    layout.rows = rows;
+    layout.frames = frames;
+    for (int p = 0; p < 2; ++p) layout.part[p] = {record[4 * p], record[4 * p + 1], record[4 * p + 2], record[4 * p + 3]};
+    layout.part_offset[0] = SHEET_BASE_OFFSET + layout.base_bytes();
+    layout.part_offset[1] = layout.frame_offset(0, frames);
+    layout.palette_offset = layout.frame_offset(1, frames);
+    return layout;
 }
 
-int compose_sheet(uint32_t rows, uint32_t frames) {
-    const uint8_t* record = extraction.record;
-    extraction.width = SHEET_WIDTH;
-    extraction.height = int32_t(rows);
-    uint64_t base_bytes = uint64_t(SHEET_WIDTH) * rows;
-    uint64_t part1 = 8 + base_bytes;
-    uint64_t part2 = part1 + uint64_t(record[2]) * record[3] * frames;
-    uint64_t palette = part2 + uint64_t(record[6]) * record[7] * frames;
-    if (!record_holds(palette, PALETTE_TABLE_SIZE)) return SKIP_PAST_RECORD_END;
+record_result compose_sheet(archive_buffers& buffers, const sheet_layout& layout, picture& image) {
+    const uint8_t* record = buffers.record.data();
+    image.width = SHEET_WIDTH;
+    image.height = layout.rows;
+    if (!record_holds(layout.palette_offset, PALETTE_TABLE_SIZE)) return record_result::past_record_end;
 
-    std::memcpy(extraction.pixels, record + 8, size_t(base_bytes));
-    blit_transparent(record + part1, record[0], record[1], record[2], record[3]);
-    blit_transparent(record + part2, record[4], record[5], record[6], record[7]);
-    std::memcpy(extraction.palette, record + palette, PALETTE_TABLE_SIZE);
-    return DECODED;
+    std::memcpy(buffers.pixels.data(), record + SHEET_BASE_OFFSET, size_t(layout.base_bytes()));
+    for (int p = 0; p < 2; ++p)
+        blit_transparent(buffers.pixels.data(), SHEET_WIDTH, record + layout.part_offset[p], layout.part[p]);
+    std::memcpy(buffers.palette, record + layout.palette_offset, PALETTE_TABLE_SIZE);
+    return record_result::decoded;
 }

@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/bitmap_file.h"
 #include "bitmap/gallery.h"
-#include "entry_kind.h"
-#include "extraction_state.h"
-#include "platform/platform.h"
 
 namespace {
 
-struct shown_picture {
-    uint16_t entry;
-    uint8_t frame;
-    uint8_t kind;
-    uint32_t width, height;
-    bool written;
-};
-
 // Every entry's own picture, the sheets' three frames at most and, at the very most,
 // 254 more for each portrait.
-constexpr size_t MOST_PICTURES = ENTRY_COUNT + 24 * 3 + 255 * 254;
-std::vector<shown_picture> pictures;
+constexpr size_t MOST_PICTURES = 1551 + 24 * 3 + 255 * 254;
 
 const char* const PAGE_HEAD = R"(<!DOCTYPE html>
 <html lang="en">
@@ -65,12 +52,6 @@ void append_escaped(std::string& out, const char* text) {
     }
 }
 
-// The picture's file name, without the directory: valid until the next name is built.
-const char* file_name(const char* prefix, const shown_picture& p) {
-    build_output_name(prefix, p.entry, p.frame);
-    return extraction.output_name.c_str() + extraction.output_directory.size();
-}
-
 // Appends what the format makes of the arguments, without a string of its own.
 template <typename... Values>
 void append_formatted(std::string& page, const char* format, Values... values) {
@@ -79,9 +60,10 @@ void append_formatted(std::string& page, const char* format, Values... values) {
     if (length > 0) page.append(text, size_t(length) < sizeof text ? size_t(length) : sizeof text - 1);
 }
 
-void append_figure(std::string& page, const char* prefix, const shown_picture& p) {
-    const char* name = file_name(prefix, p);  // the tool's own names need no escaping,
-    page += "<figure>";                       // but every name goes through it
+void append_figure(std::string& page, const output_naming& naming, std::string& file, const shown_picture& p) {
+    build_file_name(file, naming, p.entry, p.frame);
+    const char* name = file.c_str();  // the tool's own names need no escaping, but every
+    page += "<figure>";               // name goes through it
     if (p.width == 0 || p.height == 0) {
         page += "<div class=\"empty\">empty picture</div>";
     } else {
@@ -103,27 +85,39 @@ void append_figure(std::string& page, const char* prefix, const shown_picture& p
                      unsigned(p.height));
 }
 
-std::string build_page(const char* prefix) {
-    std::string page;
+}  // namespace
+
+void gallery::reserve() { pictures_.reserve(MOST_PICTURES); }
+
+void gallery::record(const shown_picture& p) {
+    if (pictures_.size() < MOST_PICTURES) pictures_.push_back(p);
+}
+
+std::string gallery::page(const output_naming& naming) const {
+    const std::vector<shown_picture>& pictures = pictures_;
+    std::string page, file;
     page.reserve(8192 + 400 * pictures.size());  // about what a picture's figure takes
     page = PAGE_HEAD;
-    int count[KIND_SKIPPED + 1] = {};
+    int count[ENTRY_KINDS] = {};
     int entries = 0;
     for (size_t i = 0; i < pictures.size(); ++i) {
         if (pictures[i].frame == 0) ++entries;
-        if (pictures[i].kind <= KIND_SKIPPED) ++count[pictures[i].kind];
+        ++count[int(pictures[i].kind)];
     }
+    // The kinds that have buttons: every kind of picture.
+    const entry_kind shown_kinds[] = {entry_kind::eight_bit, entry_kind::four_bit, entry_kind::direct,
+                                      entry_kind::screen,    entry_kind::sheet,    entry_kind::portrait};
     // Each kind's button hides the entries of the other kinds.
-    for (int kind = KIND_8BIT; kind <= KIND_PORTRAIT; ++kind)
+    for (entry_kind kind : shown_kinds)
         append_formatted(page, "#show-%s:checked ~ .pictures .entry:not(.kind-%s) { display: none; }\n",
                          kind_name(kind), kind_name(kind));
     append_formatted(page, "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>%lu pictures of %d entries.</p>\n",
                      static_cast<unsigned long>(pictures.size()), entries);
     page += "<input type=\"radio\" name=\"kind\" id=\"show-all\" checked><label for=\"show-all\">all</label>\n";
-    for (int kind = KIND_8BIT; kind <= KIND_PORTRAIT; ++kind) {
-        if (count[kind] == 0) continue;
+    for (entry_kind kind : shown_kinds) {
+        if (count[int(kind)] == 0) continue;
         append_formatted(page, "<input type=\"radio\" name=\"kind\" id=\"show-%s\"><label for=\"show-%s\">%s (%d)</label>\n",
-                         kind_name(kind), kind_name(kind), kind_name(kind), count[kind]);
+                         kind_name(kind), kind_name(kind), kind_name(kind), count[int(kind)]);
     }
     page += "<div class=\"pictures\">\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -133,26 +127,9 @@ std::string build_page(const char* prefix) {
             append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind),
                              unsigned(p.entry));
         }
-        append_figure(page, prefix, p);
+        append_figure(page, naming, file, p);
     }
     if (!pictures.empty()) page += "</div>\n";
     page += "</div>\n</body>\n</html>\n";
     return page;
-}
-
-}  // namespace
-
-void prepare_gallery() { pictures.reserve(MOST_PICTURES); }
-
-void record_for_gallery(int n, int frame, uint32_t width, uint32_t height, bool written) {
-    if (pictures.size() == MOST_PICTURES) return;
-    pictures.push_back({uint16_t(n), uint8_t(frame), uint8_t(extraction.entry.kind), width, height, written});
-}
-
-bool write_gallery(const char* prefix) {
-    const std::string page = build_page(prefix);
-    const std::string name = extraction.output_directory + "index.html";
-    if (publish_file(name, reinterpret_cast<const uint8_t*>(page.data()), page.size()) == PUBLISHED) return true;
-    std::fprintf(stderr, "tivoka: cannot write %s: %s\n", name.c_str(), publish_failure_reason());
-    return false;
 }

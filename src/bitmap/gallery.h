@@ -1,17 +1,31 @@
 // The gallery (--gallery): index.html in the output directory, one page showing every
-// picture the run wrote, built after the pass from what the writers recorded.
+// picture the run wrote, built after the pass from what the run recorded.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-// Makes room for the record of every picture of the pass, so that recording one never
-// allocates (without memory, the allocation ends the run as any before the pass does).
-void prepare_gallery();
+#include "bitmap/output_name.h"
+#include "entry_kind.h"
 
-// Records picture `frame` (0: the entry's own) of entry n, of the entry's kind
-// (extraction.entry.kind); `written` is false for a picture that has no file.
-void record_for_gallery(int n, int frame, uint32_t width, uint32_t height, bool written);
+struct shown_picture {
+    uint16_t entry;
+    uint8_t frame;  // 0: the entry's own picture
+    entry_kind kind;
+    uint32_t width, height;
+    bool written;   // false for a picture that has no file
+};
 
-// Publishes index.html whole, as the pictures are. False, with a line on standard
-// error, when it cannot be.
-bool write_gallery(const char* prefix);
+class gallery {
+public:
+    // Makes room for every picture of the pass, so that recording one never allocates
+    // (without memory, the reservation fails as any allocation before the pass does).
+    void reserve();
+    void record(const shown_picture& p);
+    // The page, whole.
+    std::string page(const output_naming& naming) const;
+
+private:
+    std::vector<shown_picture> pictures_;
+};

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "bitmap/picture.h"
+#include "bitmap/picture_rows.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ uint8_t nibble(const uint8_t* pixels, uint64_t pixel) {
 
 uint32_t row_length(const picture& p) {
     switch (p.form) {
-    case FORM_PALETTE_4: return (p.width + 1) / 2;
-    case FORM_DIRECT: return 3 * p.width;
+    case picture_form::palette_4: return (p.width + 1) / 2;
+    case picture_form::direct: return 3 * p.width;
     default: return p.width;
     }
 }
 
 void copy_row(const picture& p, uint32_t y, uint8_t* out) {
     const uint32_t length = row_length(p);
-    if (p.form != FORM_PALETTE_4 || p.width % 2 == 0) {
+    if (p.form != picture_form::palette_4 || p.width % 2 == 0) {
         std::memcpy(out, p.pixels + uint64_t(y) * length, length);
         return;
     }

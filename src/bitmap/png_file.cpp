@@ -12,16 +12,15 @@
 // No other chunk: nothing but the samples and the palette decides how the picture
 // looks. Palette rows are not filtered (type 0), as the standard advises; direct-colour
 // rows take the filter whose bytes sum smallest as signed values, its heuristic.
-#include <zlib.h>
+#include "bitmap/png_file.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "big_endian.h"
-#include "bitmap/picture.h"
+#include "bitmap/picture_rows.h"
 #include "colour_word.h"
-#include "extraction_state.h"
-#include "vector_level.h"
+#include "platform/vector_level.h"
 
 namespace {
 
@@ -30,16 +29,11 @@ namespace {
 // the same time for files 3% larger (the measurements are in the README).
 constexpr int COMPRESSION_LEVEL = 2;
 
-// The rows as the compressor takes them: a filter byte before each. At most the pixel
-// buffer's bytes, a nibble's byte for each odd-width row, and the filter bytes.
-constexpr uint64_t FILTERED_CAPACITY = PIXEL_BUFFER_SIZE + 2 * 65535;
-uint8_t filtered[FILTERED_CAPACITY];
-// Direct-colour rows as red, green, blue, each after three zero bytes: the row above
-// and the one being filtered.
-uint8_t rgb_rows[2][3 + PIXEL_BUFFER_SIZE];
-
-z_stream stream;
-bool stream_ready = false;
+// The rows as the compressor takes them: a filter byte before each. At most the
+// pixels' bytes, a nibble's byte for each odd-width row, and the filter bytes.
+uint64_t filtered_capacity(uint64_t pixel_bytes) { return pixel_bytes + 2 * 65535; }
+// Each direct-colour row as red, green, blue, after three zero bytes.
+uint64_t rgb_row_capacity(uint64_t pixel_bytes) { return 3 + pixel_bytes; }
 
 void put_u32be(uint8_t* out, uint32_t value) {
     out[0] = uint8_t(value >> 24);
@@ -112,17 +106,20 @@ void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length,
     filter_rgb_row_default(left, corner, length, out);
 }
 
-// The filtered rows of the picture in `filtered`; their length.
-uint64_t filter_rows(const picture& p) {
+// The filtered rows of the picture in the encoder's `filtered`; their length.
+uint64_t filter_rows(png_encoder& encoder, const picture& p) {
     const uint32_t length = row_length(p);
+    uint8_t* const filtered = encoder.filtered.data();
     uint8_t* out = filtered;
-    if (p.form != FORM_DIRECT) {
+    if (p.form != picture_form::direct) {
         for (uint32_t y = 0; y < p.height; ++y, out += 1 + length) {
             out[0] = 0;
             copy_row(p, y, out + 1);
         }
         return uint64_t(out - filtered);
     }
+    uint8_t* const rgb_rows[2] = {encoder.rgb_rows.data(),
+                                  encoder.rgb_rows.data() + rgb_row_capacity(encoder.most_pixel_bytes)};
     std::memset(rgb_rows[0], 0, 3);
     std::memset(rgb_rows[1], 0, 3 + length);
     for (uint32_t y = 0; y < p.height; ++y, out += 1 + length) {
@@ -142,26 +139,37 @@ uint64_t filter_rows(const picture& p) {
 
 }  // namespace
 
-bool prepare_png_encoder() {
-    if (stream_ready) return true;
-    stream = z_stream();
-    stream_ready = deflateInit2(&stream, COMPRESSION_LEVEL, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    return stream_ready;
+png_encoder::~png_encoder() {
+    if (ready) deflateEnd(&stream);
 }
 
-uint64_t encode_png(const picture& p, uint8_t* out, uint64_t capacity) {
+bool prepare_png_encoder(png_encoder& encoder, uint64_t most_pixel_bytes) {
+    if (encoder.ready) return true;
+    encoder.most_pixel_bytes = most_pixel_bytes;
+    if (!encoder.filtered.allocate(size_t(filtered_capacity(most_pixel_bytes))) ||
+        !encoder.rgb_rows.allocate(size_t(2 * rgb_row_capacity(most_pixel_bytes))))
+        return false;
+    encoder.stream = z_stream();
+    encoder.ready = deflateInit2(&encoder.stream, COMPRESSION_LEVEL, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    return encoder.ready;
+}
+
+uint64_t encode_png(png_encoder& encoder, const picture& p, uint8_t* out, uint64_t capacity) {
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     const uint64_t palette_bytes = 3 * uint64_t(p.palette_size);
     // Signature, IHDR, PLTE, the IDAT chunk's frame, IEND.
     const uint64_t frame = 8 + 25 + (p.palette_size ? 12 + palette_bytes : 0) + 12 + 12;
-    if (!stream_ready || capacity < frame || uint64_t(row_length(p) + 1) * p.height > FILTERED_CAPACITY) return 0;
+    if (!encoder.ready || capacity < frame ||
+        uint64_t(row_length(p) + 1) * p.height > filtered_capacity(encoder.most_pixel_bytes) ||
+        (p.form == picture_form::direct && row_length(p) > encoder.most_pixel_bytes))
+        return 0;
 
     std::memcpy(out, SIGNATURE, 8);
     uint8_t* at = out + 8;
     put_u32be(at + 8, p.width);
     put_u32be(at + 12, p.height);
-    at[16] = p.form == FORM_PALETTE_4 ? 4 : 8;
-    at[17] = p.form == FORM_DIRECT ? 2 : 3;
+    at[16] = p.form == picture_form::palette_4 ? 4 : 8;
+    at[17] = p.form == picture_form::direct ? 2 : 3;
     at[18] = at[19] = at[20] = 0;
     at = finish_chunk(at, "IHDR", 13);
     if (p.palette_size) {
@@ -174,9 +182,10 @@ uint64_t encode_png(const picture& p, uint8_t* out, uint64_t capacity) {
         at = finish_chunk(at, "PLTE", uint32_t(palette_bytes));
     }
 
-    const uint64_t rows = filter_rows(p);
+    const uint64_t rows = filter_rows(encoder, p);
+    z_stream& stream = encoder.stream;
     if (deflateReset(&stream) != Z_OK) return 0;
-    stream.next_in = filtered;
+    stream.next_in = encoder.filtered.data();
     stream.avail_in = uInt(rows);
     stream.next_out = at + 8;
     stream.avail_out = uInt(capacity - uint64_t(at - out) - 24);

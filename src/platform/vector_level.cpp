@@ -1,4 +1,4 @@
-#include "vector_level.h"
+#include "platform/vector_level.h"
 
 #include <cstdlib>
 #include <cstring>

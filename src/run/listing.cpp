@@ -1,35 +1,29 @@
-// The listing (--list): a header line, then one line per entry, fields separated by
-// tabs: the entry number, the file its picture gets (or "-"), the kind, width and
-// height ("-" for none and skipped), the offset and size from the index ("-" past the
-// end of an index cut short), and a note (why it was skipped, or what was said of it).
+#include "run/listing.h"
+
 #include <cstdio>
 
-#include "big_endian.h"
-#include "bitmap/bitmap_file.h"
-#include "entry_kind.h"
-#include "extraction_state.h"
-#include "run/run.h"
+#include "archive/container.h"
 
 void print_listing_header() { std::fputs("entry\tfile\tkind\twidth\theight\toffset\tsize\tnote\n", stdout); }
 
-void print_listing_line(const char* prefix, int n) {
-    const entry_outcome& entry = extraction.entry;
+void print_listing_line(pass_state& state, int n) {
+    const entry_report& report = state.report;
     const char* file = "-";
-    if (entry.written) {
-        build_output_name(prefix, n);
-        file = extraction.output_name.c_str() + extraction.output_directory.size();
+    if (report.written) {
+        build_file_name(state.output.bare_name, state.settings.naming, n);
+        file = state.output.bare_name.c_str();
     }
-    std::printf("%d\t%s\t%s\t", n, file, kind_name(entry.kind));
-    if (entry.kind == KIND_NONE || entry.kind == KIND_SKIPPED)
+    std::printf("%d\t%s\t%s\t", n, file, kind_name(report.kind));
+    if (report.kind == entry_kind::none || report.kind == entry_kind::skipped)
         std::fputs("-\t-\t", stdout);
     else
-        std::printf("%ld\t%ld\t", long(extraction.width), long(extraction.height));
-    if (uint32_t(n) < extraction.index_entries) {
-        const uint8_t* index_entry = extraction.index + uint32_t(n) * INDEX_ENTRY_SIZE;
-        std::printf("%lu\t%lu\t", static_cast<unsigned long>(read_u32be(index_entry)),
-                    static_cast<unsigned long>(read_u24be(index_entry + 5)));
+        std::printf("%lu\t%lu\t", static_cast<unsigned long>(state.entry.image.width),
+                    static_cast<unsigned long>(state.entry.image.height));
+    if (index_holds(state.buffers, n)) {
+        const index_entry entry = entry_at(state.buffers, n);
+        std::printf("%lu\t%lu\t", static_cast<unsigned long>(entry.offset), static_cast<unsigned long>(entry.size));
     } else {
         std::fputs("-\t-\t", stdout);
     }
-    std::printf("%s\n", entry.note);
+    std::printf("%s\n", report.note);
 }

@@ -21,14 +21,14 @@ const char* const HELP_TEXT =
 
 namespace {
 
-int bad(const char* what, const char* option) {
+options_result bad(const char* what, const char* option) {
     std::fprintf(stderr, "tivoka: %s '%s'; try 'tivoka --help'\n", what, option);
-    return OPTIONS_BAD;
+    return options_result::bad;
 }
 
 }  // namespace
 
-int parse_options(int argc, char** argv, run_options& options) {
+options_result parse_options(int argc, char** argv, run_options& options) {
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -44,9 +44,9 @@ int parse_options(int argc, char** argv, run_options& options) {
         if (std::strcmp(argument, "--") == 0) {
             options_ended = true;
         } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-            return OPTIONS_HELP;
+            return options_result::help;
         } else if (std::strcmp(argument, "--version") == 0) {
-            return OPTIONS_VERSION;
+            return options_result::version;
         } else if (std::strcmp(argument, "--png") == 0) {
             options.png = true;
         } else if (std::strcmp(argument, "--list") == 0) {
@@ -76,5 +76,5 @@ int parse_options(int argc, char** argv, run_options& options) {
             return bad("unknown option", argument);
         }
     }
-    return OPTIONS_RUN;
+    return options_result::run;
 }

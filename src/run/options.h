@@ -17,13 +17,14 @@ struct run_options {
     bool gallery = false;            // --gallery
 };
 
-constexpr int OPTIONS_RUN = 0;
-constexpr int OPTIONS_HELP = 1;     // -h, --help
-constexpr int OPTIONS_VERSION = 2;  // --version
-constexpr int OPTIONS_BAD = 3;      // an unknown option or one without its argument,
-                                    // named on standard error
+enum class options_result {
+    run,
+    help,     // -h, --help
+    version,  // --version
+    bad,      // an unknown option or one without its argument, named on standard error
+};
 
-int parse_options(int argc, char** argv, run_options& options);
+options_result parse_options(int argc, char** argv, run_options& options);
 
 // The text of --help.
 extern const char* const HELP_TEXT;

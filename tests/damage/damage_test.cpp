@@ -37,9 +37,8 @@ protected:
     // Runs the whole pass on `bytes`, then checks and removes every file it wrote.
     ::testing::AssertionResult survives(const bytes& archive_bytes) {
         harness::outcome result = harness::run_archive(archive_bytes.data(), archive_bytes.size(), scratch);
-        if (result.exit_status != -1)
-            return ::testing::AssertionFailure() << "the run ended with status " << result.exit_status;
-        if (result.pass != 0 && result.pass != -1) return ::testing::AssertionFailure() << "pass returned " << result.pass;
+        if (!result.opened || result.pass == pass_result::failed)
+            return ::testing::AssertionFailure() << "the pass failed, with status " << result.exit_status;
         for (const auto& entry : fs::directory_iterator(scratch + "/out")) {
             std::string file_name = entry.path().filename().string();
             if (!named_as_the_tool_names(file_name)) return ::testing::AssertionFailure() << "wrote " << file_name;

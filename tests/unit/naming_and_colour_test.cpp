@@ -1,9 +1,8 @@
 // Output directory, file names and colour conversion.
 #include <gtest/gtest.h>
 
-#include "bitmap/bitmap_file.h"
+#include "bitmap/output_name.h"
 #include "colour_word.h"
-#include "extraction_state.h"
 #include "run/run.h"
 
 namespace {
@@ -26,17 +25,18 @@ TEST(OutputDirectory, CutAfterTheLastColonOrBackslash) {
 }
 
 TEST(OutputName, DirectoryPrefixAndThreeHexDigits) {
-    extraction.output_directory = "C:\\TOOLS\\";
+    output_naming naming;
+    naming.directory = "C:\\TOOLS\\";
+    std::string name;
     struct {
         int n;
         const char* name;
     } cases[] = {{0, "C:\\TOOLS\\CGKWZ000.BMP"}, {10, "C:\\TOOLS\\CGKWZ00A.BMP"},
                  {171, "C:\\TOOLS\\CGKWZ0AB.BMP"}, {1550, "C:\\TOOLS\\CGKWZ60E.BMP"}};
     for (const auto& c : cases) {
-        build_output_name("CGKWZ", c.n);
-        EXPECT_EQ(extraction.output_name, c.name);
+        build_output_name(name, naming, c.n);
+        EXPECT_EQ(name, c.name);
     }
-    extraction.output_directory.clear();
 }
 
 TEST(ColourWord, FiveBitComponentsShiftedLeftByThree) {

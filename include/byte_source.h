@@ -1,0 +1,23 @@
+// What the archive is read from: a file of the local file system, or a file inside a
+// disc image. The archive's reader knows only this; the medium's reader provides it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class byte_source {
+public:
+    // Up to `length` bytes from `offset` into `out`: fewer than asked only at the end, -1
+    // on a read error, whose reason is then in reason().
+    virtual int64_t read(uint64_t offset, uint8_t* out, uint32_t length) = 0;
+
+    uint64_t length() const { return length_; }   // its size in bytes
+    const char* name() const { return name_.c_str(); }  // its real path, for the messages
+    const char* reason() const { return reason_; }
+
+protected:
+    ~byte_source() = default;
+    uint64_t length_ = 0;
+    std::string name_;
+    char reason_[256] = {};
+};

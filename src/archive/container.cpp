@@ -1,0 +1,95 @@
+#include "archive/container.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "big_endian.h"
+
+namespace {
+
+const uint8_t MAGIC[MAGIC_LENGTH] = {'S', 'I', 'F', 'F'};
+
+record_read unread(archive_buffers& buffers, bool overlay, bool buffer_touched) {
+    if (!overlay || buffer_touched) buffers.record_unread = true;
+    return record_read::unread;
+}
+
+}  // namespace
+
+bool allocate_buffers(archive_buffers& buffers, bool frames) {
+    if (!buffers.record.allocate(RECORD_BUFFER_SIZE) || !buffers.pixels.allocate(PIXEL_BUFFER_SIZE) ||
+        !buffers.index.allocate(INDEX_TABLE_SIZE))
+        return false;
+    return !frames || buffers.portrait_base.allocate(PIXEL_BUFFER_SIZE);
+}
+
+bool begins_with_magic(const uint8_t* bytes, uint64_t length) {
+    return length >= MAGIC_LENGTH && std::memcmp(bytes, MAGIC, MAGIC_LENGTH) == 0;
+}
+
+bool index_holds(const archive_buffers& buffers, int n) { return uint32_t(n) < buffers.index_entries; }
+
+index_entry entry_at(const archive_buffers& buffers, int n) {
+    const uint8_t* entry = buffers.index.data() + uint32_t(n) * INDEX_ENTRY_SIZE;
+    return {read_u32be(entry), read_u24be(entry + 5)};
+}
+
+index_load load_index(archive_buffers& buffers, byte_source& archive) {
+    const int64_t header = archive.read(0, buffers.record.data(), ARCHIVE_HEADER_LENGTH);
+    if (header < 0) return index_load::read_error;
+    if (!begins_with_magic(buffers.record.data(), uint64_t(header))) return index_load::not_an_archive;
+    const int64_t index = archive.read(ARCHIVE_HEADER_LENGTH, buffers.index.data(), INDEX_TABLE_SIZE);
+    if (index < 0) return index_load::read_error;
+    buffers.index_entries = uint32_t(index / INDEX_ENTRY_SIZE);
+    buffers.record_unread = false;
+    return index_load::loaded;
+}
+
+uint64_t record_length(const archive_buffers& buffers, int n, uint32_t destination_offset) {
+    if (!index_holds(buffers, n)) return 0;
+    return std::min<uint64_t>(entry_at(buffers, n).size, RECORD_BUFFER_SIZE - destination_offset);
+}
+
+record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, uint32_t destination_offset,
+                       char (&problem)[READ_PROBLEM_LENGTH]) {
+    const bool overlay = destination_offset != 0;
+    const size_t room = sizeof problem;
+
+    if (!index_holds(buffers, n)) {
+        if (overlay)
+            std::snprintf(problem, room, "the archive ends inside its index, before the entry of overlay record %d", n);
+        else
+            std::snprintf(problem, room, "the archive ends inside its index");
+        return unread(buffers, overlay, false);
+    }
+    const index_entry entry = entry_at(buffers, n);
+    if (entry.size == 0) {
+        // Reads nothing: what the buffer holds is decoded again.
+        if (overlay || !buffers.record_unread) return record_read::read;
+        std::snprintf(problem, room, "it repeats a record that could not be read");
+        return record_read::unread;
+    }
+    // A record larger than the room left is read only as far as it fits.
+    const uint32_t length = std::min(entry.size, RECORD_BUFFER_SIZE - destination_offset);
+    const int64_t got = archive.read(entry.offset, buffers.record.data() + destination_offset, length);
+    if (got < 0) {
+        // The system's reasons are short: a longer one is cut to fit the line.
+        std::snprintf(problem, room, "read error (%.160s)", archive.reason());
+        return unread(buffers, overlay, true);
+    }
+    if (got > 0 && !overlay) buffers.record_unread = false;
+    if (uint64_t(got) == length) return record_read::read;
+    // The archive ends before or inside the record: the entry's, or a portrait's overlay.
+    char which[48] = "";
+    if (overlay) std::snprintf(which, sizeof which, ", entry %d", n);
+    if (got == 0) {
+        std::snprintf(problem, room, "the archive ends before %s%s (offset %lu, archive %llu bytes)",
+                      overlay ? "its overlay record" : "this entry's record", which,
+                      static_cast<unsigned long>(entry.offset), static_cast<unsigned long long>(archive.length()));
+        return unread(buffers, overlay, false);
+    }
+    std::snprintf(problem, room, "the archive ends inside its %srecord%s (%lld of %lu bytes)", overlay ? "overlay " : "",
+                  which, static_cast<long long>(got), static_cast<unsigned long>(entry.size));
+    return record_read::cut;
+}

@@ -1,0 +1,78 @@
+// BMP file header and info header, all numbers least significant byte first:
+//
+// Offset  Size  Field
+//  0      2     'B' 'M'
+//  2      4     file size
+//  6      4     reserved, 0
+// 10      4     offset of the pixel data
+// 14      4     info header size, 40
+// 18      4     width
+// 22      4     height (positive: rows bottom-up)
+// 26      2     planes, 1
+// 28      2     bits per pixel: 8, 4 or 24
+// 30      4     compression, 0
+// 34      4     image size, 0
+// 38, 42  4, 4  resolution, 0
+// 46      4     colours used: the palette's entries, 0 for direct colour
+// 50      4     colours important, 0
+// 54            palette: blue, green, red, 0 for each entry
+// then          the rows, bottom row first, each padded with zeros to a multiple of
+//               four bytes
+#include <cstring>
+
+#include "bitmap/bmp_file.h"
+#include "bitmap/picture_rows.h"
+#include "big_endian.h"
+#include "colour_word.h"
+
+namespace {
+
+void put_u16le(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value);
+    out[1] = uint8_t(value >> 8);
+}
+
+void put_u32le(uint8_t* out, uint32_t value) {
+    put_u16le(out, value & 0xFFFF);
+    put_u16le(out + 2, value >> 16);
+}
+
+}  // namespace
+
+uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
+    const uint32_t row = row_length(p);
+    const uint32_t stored = row + ((4 - (row & 3)) & 3);
+    const uint32_t data_offset = 54 + 4 * p.palette_size;
+    const uint64_t file_size = data_offset + uint64_t(stored) * p.height;
+    if (file_size > capacity) return 0;
+
+    out[0] = 'B';
+    out[1] = 'M';
+    put_u32le(out + 2, uint32_t(file_size));
+    put_u32le(out + 6, 0);
+    put_u32le(out + 10, data_offset);
+    put_u32le(out + 14, 40);
+    put_u32le(out + 18, p.width);
+    put_u32le(out + 22, p.height);
+    put_u16le(out + 26, 1);
+    put_u16le(out + 28, uint32_t(p.form));
+    put_u32le(out + 30, 0);
+    put_u32le(out + 34, 0);
+    put_u32le(out + 38, 0);
+    put_u32le(out + 42, 0);
+    put_u32le(out + 46, p.palette_size);
+    put_u32le(out + 50, 0);
+    uint8_t* at = out + 54;
+    for (uint32_t i = 0; i < p.palette_size; ++i, at += 4) {
+        const uint32_t word = read_u16be(p.palette + 2 * i);
+        at[0] = colour_blue(word);
+        at[1] = colour_green(word);
+        at[2] = colour_red(word);
+        at[3] = 0;
+    }
+    for (uint32_t y = p.height; y-- > 0; at += stored) {
+        copy_row(p, y, at);
+        std::memset(at + row, 0, stored - row);
+    }
+    return file_size;
+}

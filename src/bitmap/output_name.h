@@ -1,0 +1,22 @@
+// The name of each picture's file: the output directory, the prefix "CGKWZ", the entry
+// number in three hexadecimal digits, for frame f > 0 "_" and two more, then ".BMP" or
+// ".PNG": CGKWZ000.BMP, CGKWZ0AB.BMP, CGKWZ60E.BMP, CGKWZ2B4_01.PNG.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct output_naming {
+    std::string directory;  // with its trailing separator, or empty
+    const char* prefix = "CGKWZ";
+    bool png = false;
+};
+
+// The prefix, three digits, a frame's "_FF" and the extension, with room to spare.
+constexpr size_t LONGEST_FILE_NAME = 64;
+
+// Sets `name` to entry n's file (frame f's, for f > 0). With its room reserved for the
+// directory and LONGEST_FILE_NAME, this never allocates.
+void build_output_name(std::string& name, const output_naming& naming, int n, int frame = 0);
+// The same without the directory, which every file shares.
+void build_file_name(std::string& name, const output_naming& naming, int n, int frame = 0);

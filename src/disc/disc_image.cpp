@@ -1,0 +1,130 @@
+// The archive inside a disc image or on a CD drive, read with positional reads of the
+// image file or the device itself. No library parses the image: the tool reads only
+// what it has recognised, by its content, not its name:
+//   - an ISO 9660 image, or a drive's device: 2,048-byte sectors, the volume descriptor
+//     at sector 16;
+//   - a raw image of 2,352-byte sectors (a .bin on its own), MODE1 or MODE2, known by
+//     the sync pattern and the volume descriptor of its sector 16;
+//   - a CUE sheet, read for the image its first track lies in (cue_sheet.cpp).
+// NRG images and cdrdao TOC files are recognised and refused with a reason. Every file
+// opened is checked to be a regular file or a block device first, without blocking.
+#include "disc/disc_image.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "disc/cue_sheet.h"
+#include "disc/iso9660_root.h"
+
+namespace {
+
+constexpr uint64_t DESCRIPTOR_SECTOR = 16;
+
+// Whether the bytes at `offset` begin with `text`.
+bool holds_at(const input_file& file, uint64_t offset, const char* text) {
+    uint8_t bytes[16];
+    const size_t length = std::strlen(text);
+    return read_at(file, offset, bytes, length, nullptr) == int64_t(length) && std::memcmp(bytes, text, length) == 0;
+}
+
+// A volume descriptor ("CD001" after its type byte) in sector 16 of the layout.
+bool has_volume_descriptor(const input_file& file, const disc_layout& layout) {
+    return holds_at(file, layout.start + DESCRIPTOR_SECTOR * layout.frame + layout.data_offset + 1, "CD001");
+}
+
+const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+
+// Where a raw frame's data begins, by the mode in its header: after the sync pattern
+// and the header (MODE1), and the subheader (MODE2). False when sector 16 of the layout
+// is no raw data sector.
+bool raw_data_offset(const input_file& file, disc_layout& layout) {
+    uint8_t head[16];
+    const uint64_t at = layout.start + DESCRIPTOR_SECTOR * RAW_FRAME;
+    if (read_at(file, at, head, sizeof head, nullptr) != int64_t(sizeof head)) return false;
+    if (std::memcmp(head, SYNC, sizeof SYNC) != 0 || (head[15] != 1 && head[15] != 2)) return false;
+    layout.data_offset = head[15] == 1 ? 16 : 24;
+    return true;
+}
+
+// The layout of an image that holds its sectors by itself: an ISO image or a drive,
+// or a raw image whose sector 16 is a MODE1 or MODE2 data sector.
+bool sector_layout(const input_file& file, disc_layout& layout) {
+    layout = disc_layout();
+    if (has_volume_descriptor(file, layout)) return true;
+    layout.frame = RAW_FRAME;
+    return raw_data_offset(file, layout) && has_volume_descriptor(file, layout);
+}
+
+// Formats the tool refuses, known by their own marks: an NRG image ends in "NER5" and
+// a 64-bit offset, or "NERO" and a 32-bit one; a cdrdao TOC file is text that names its
+// image in a DATAFILE or FILE line.
+const char* refused_format(const input_file& file) {
+    const uint64_t length = file.length;
+    if ((length >= 12 && holds_at(file, length - 12, "NER5")) || (length >= 8 && holds_at(file, length - 8, "NERO")))
+        return "NRG images are not read; convert it to an ISO image or BIN/CUE";
+    char text[4096];
+    const int64_t got = read_at(file, 0, reinterpret_cast<uint8_t*>(text), sizeof text - 1, nullptr);
+    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return nullptr;
+    text[got] = '\0';
+    const char* first = text + std::strspn(text, " \t\r\n");
+    for (const char* session : {"CD_ROM_XA", "CD_ROM", "CD_DA", "CD_I"})
+        if (std::strncmp(first, session, std::strlen(session)) == 0 && std::strstr(text, "TRACK "))
+            return "cdrdao TOC files are not read; name the image file it describes instead";
+    return nullptr;
+}
+
+// Opens a file of the medium (the image, or the file a sheet names) when it is a
+// regular file or a block device; false, with `reason` set, otherwise.
+bool open_medium_file(const std::string& path, input_file& file, std::string& reason) {
+    open_failure failure;
+    if (open_input_file(path, file, failure)) return true;
+    reason = failure.kind.empty() ? system_error_text(failure.error) : failure.kind;
+    return false;
+}
+
+// Opens the medium and finds its sectors; false, with `reason` set, when it holds none
+// that the tool reads.
+bool open_medium(const std::string& path, disc_track& track, std::string& reason) {
+    if (!open_medium_file(path, track.image, reason)) return false;
+    // A drive without a disc, or an image the system cannot read, says so at once.
+    uint8_t probe[1];
+    unsigned long error = 0;
+    if (read_at(track.image, 0, probe, 1, &error) < 0) {
+        reason = std::string("cannot be read (") + system_error_text(error) + ")";
+        return false;
+    }
+    if (sector_layout(track.image, track.layout)) return true;
+    if (const char* refused = refused_format(track.image)) {
+        reason = refused;
+        return false;
+    }
+    std::string image;
+    if (!read_cue_sheet(track.image, path, image, track.layout, reason)) {
+        if (reason.empty()) reason = "no ISO 9660 file system";
+        return false;
+    }
+    close_input_file(track.image);
+    if (!open_medium_file(image, track.image, reason)) {
+        reason = image + ": " + reason;
+        return false;
+    }
+    // A sheet may call a MODE1 track MODE2 or the other way round: the sector's own
+    // header tells.
+    if (track.layout.frame == RAW_FRAME) raw_data_offset(track.image, track.layout);
+    if (has_volume_descriptor(track.image, track.layout)) return true;
+    reason = image + ": no ISO 9660 file system";
+    return false;
+}
+
+}  // namespace
+
+bool open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
+    disc.close();
+    std::string reason;
+    if (!open_medium(image, disc.track, reason) || !find_in_root(disc, name, image, reason)) {
+        std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
+        disc.close();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,23 @@
+#include "disc/file_source.h"
+
+#include <cstdio>
+
+bool file_source::open(const std::string& path, open_failure& failure) {
+    close();
+    if (!open_input_file(path, file_, failure)) return false;
+    length_ = file_.length;
+    name_ = path;
+    return true;
+}
+
+void file_source::close() {
+    close_input_file(file_);
+    length_ = 0;
+}
+
+int64_t file_source::read(uint64_t offset, uint8_t* out, uint32_t length) {
+    unsigned long error = 0;
+    const int64_t got = read_at(file_, offset, out, length, &error);
+    if (got < 0) std::snprintf(reason_, sizeof reason_, "%s", system_error_text(error));
+    return got;
+}

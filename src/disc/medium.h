@@ -1,0 +1,35 @@
+// Finding the archive on what the user named: a drive letter in drive form, "D:\CG.KWZ",
+// or (on Linux) a path to a directory, a disc image, a CUE sheet, a CD drive or the
+// archive itself. Each failure prints one line on standard error that says why.
+#pragma once
+
+#include <string>
+
+#include "byte_source.h"
+#include "disc/file_source.h"
+#include "disc/sectors.h"
+
+struct opened_archive {
+    file_source file;       // the archive as a file
+    disc_file_source disc;  // the archive inside a disc image or on a CD drive
+    byte_source* source = nullptr;
+};
+
+constexpr const char* ARCHIVE_NAME = "CG.KWZ";
+
+// Whether the argument names a medium by its path rather than a drive letter (on Linux,
+// an argument with a '/'), and the archive on that medium: in the directory, or on the
+// disc image or drive, read exactly as a drive letter's mapping is.
+bool names_a_medium(const std::string& argument);
+bool open_medium_archive(const std::string& path, opened_archive& archive);
+
+// The archive named in drive form. On systems without drive letters the letter maps to
+// a directory, a disc image or a CD drive. `argument` is what the user typed, for the
+// hint when it names a file here rather than a drive.
+bool open_drive_archive(const std::string& drive_path, const std::string& argument, opened_archive& archive);
+
+// A file of the local file system as the archive. When it does not exist and `missing`
+// is given, `*missing` is set and nothing is printed, so that the caller may look further.
+bool open_archive_file(const std::string& path, opened_archive& archive, bool* missing = nullptr);
+
+void close_archive(opened_archive& archive);

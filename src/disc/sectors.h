@@ -1,0 +1,60 @@
+// A disc's data track as it lies in an image file or on a drive, and the file of its
+// ISO 9660 file system that holds the archive, read sector by sector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "byte_source.h"
+#include "platform/input_file.h"
+#include "zeroed_buffer.h"
+
+constexpr uint32_t SECTOR = 2048;  // the data of one sector
+constexpr uint32_t RAW_FRAME = 2352;
+
+// Where sector s's 2,048 bytes of data lie in the image file: at byte
+// start + s x frame + data_offset. An ISO image or a drive: frames of 2,048 bytes; a
+// raw image: 2,352-byte frames (sync, header, for MODE2 a subheader, the data, error
+// codes), or 2,336 for MODE2 without sync and header.
+struct disc_layout {
+    uint64_t start = 0;
+    uint32_t frame = SECTOR;
+    uint32_t data_offset = 0;
+};
+
+struct disc_track {
+    input_file image;
+    disc_layout layout;
+    zeroed_buffer frames;  // a run of raw frames, read at once
+};
+
+// Reads `count` sectors from `first` into `out` (count x 2,048 bytes). False when one
+// cannot be read (the image ends, or the system reports an error), with `*bad` the
+// first sector that could not be read.
+bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad);
+
+// A file of the disc: its extents in order (ISO 9660 may record a file in several).
+constexpr int MAX_EXTENTS = 16;
+struct disc_extent {
+    uint32_t first_sector;
+    uint32_t size;
+};
+
+// The archive inside a disc image or on a CD drive. Reads end at the file's size, as
+// reads of a file end at its end.
+class disc_file_source final : public byte_source {
+public:
+    disc_file_source() = default;
+    disc_file_source(const disc_file_source&) = delete;
+    disc_file_source& operator=(const disc_file_source&) = delete;
+    ~disc_file_source() { close(); }
+
+    disc_track track;
+    disc_extent extents[MAX_EXTENTS] = {};
+    int extent_count = 0;
+
+    // Makes the file the one with these extents, named `name`.
+    void take(const disc_extent* file_extents, int count, const std::string& name);
+    void close();
+    int64_t read(uint64_t offset, uint8_t* out, uint32_t length) override;
+};

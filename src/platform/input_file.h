@@ -1,0 +1,48 @@
+// Files of the local file system opened for reading at offsets: the archive itself, a
+// disc image, a CUE sheet. Each system's version is its own file, chosen by the build.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct input_file {
+    intptr_t handle = -1;  // a descriptor, or a Windows HANDLE
+    uint64_t length = 0;   // the file's bytes, or a block device's
+    bool is_open() const { return handle != -1; }
+};
+
+// Why a file could not be opened: the system's error number, whether the file (or a
+// directory on its way) does not exist, and, for something that is neither a regular
+// file nor a block device, what it is ("is a FIFO").
+struct open_failure {
+    unsigned long error = 0;
+    bool missing = false;
+    std::string kind;
+};
+
+// Opens `path` for reading, never blocking on it (a FIFO with no writer is refused at
+// once), when it is a regular file or a block device.
+bool open_input_file(const std::string& path, input_file& file, open_failure& failure);
+
+// Up to `length` bytes from `offset` into `out`, looping while the system hands over
+// less than asked: fewer only at the end of the file. -1 on a read error, with `*error`
+// the system's error number.
+int64_t read_at(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length, unsigned long* error);
+
+void close_input_file(input_file& file);
+
+// The names of the regular files in `directory` (with its trailing separator) that
+// `wanted` takes, in the listing's order; none when it cannot be listed.
+std::vector<std::string> regular_files_in(const std::string& directory,
+                                          const std::function<bool(const std::string&)>& wanted);
+
+// The system's reason for an error number (errno, or Windows's GetLastError), in English
+// whatever the user's language.
+const char* system_error_text(unsigned long error);
+
+// Whether `path` exists, and whether it is a directory or a regular file.
+bool path_exists(const std::string& path);
+bool is_directory(const std::string& path);
+bool is_regular_file(const std::string& path);

@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/input_file.h"
+
+bool open_input_file(const std::string& path, input_file& file, open_failure& failure) {
+    failure = open_failure();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        failure.kind = "is a directory";
+        return false;
+    }
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        failure.error = GetLastError();
+        failure.missing = failure.error == ERROR_FILE_NOT_FOUND || failure.error == ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    LARGE_INTEGER size = {};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        CloseHandle(handle);
+        failure.kind = "is not a regular file";
+        return false;
+    }
+    file.handle = reinterpret_cast<intptr_t>(handle);
+    file.length = uint64_t(size.QuadPart);
+    return true;
+}
+
+int64_t read_at(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length, unsigned long* error) {
+    uint64_t done = 0;
+    while (done < length) {
+        const uint64_t at = offset + done;
+        OVERLAPPED position = {};
+        position.Offset = DWORD(at);
+        position.OffsetHigh = DWORD(at >> 32);
+        const uint64_t left = length - done;
+        const DWORD asked = left > 0x40000000 ? 0x40000000 : DWORD(left);
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(file.handle), out + done, asked, &got, &position)) {
+            const DWORD failure = GetLastError();
+            if (failure == ERROR_HANDLE_EOF) break;
+            if (error) *error = failure;
+            return -1;
+        }
+        if (got == 0) break;  // the end of the file
+        done += got;
+    }
+    return int64_t(done);
+}
+
+void close_input_file(input_file& file) {
+    if (file.is_open()) CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    file = input_file();
+}
+
+std::vector<std::string> regular_files_in(const std::string& directory,
+                                          const std::function<bool(const std::string&)>& wanted) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wanted(found.cFileName))
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// Windows's own texts follow the user's language: the usual errors get the English
+// texts the Linux build prints, the rest their number.
+const char* system_error_text(unsigned long error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH: return "No such file or directory";
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE: return "No such drive or not a valid path";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "Permission denied";
+    case ERROR_NOT_READY: return "The drive is not ready (no disc in it?)";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_FILE_TOO_LARGE: return "File too large";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE: return "Input/output error";
+    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return "File exists";
+    case ERROR_DIRECTORY: return "Not a directory";
+    default: break;
+    }
+    static thread_local char text[40];
+    std::snprintf(text, sizeof text, "Windows error %lu", error);
+    return text;
+}
+
+bool path_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool is_directory(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool is_regular_file(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

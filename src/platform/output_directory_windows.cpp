@@ -1,0 +1,19 @@
+#include <windows.h>
+
+#include "platform/output_directory.h"
+
+const char* const PATH_SEPARATORS = "\\/";
+
+bool is_root_prefix(const std::string& part) {
+    if (part.size() == 2 && part[1] == ':') return true;
+    return part.find_first_not_of(PATH_SEPARATORS) == std::string::npos;
+}
+
+unsigned long make_one_directory(const std::string& path) {
+    if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ERROR_DIRECTORY;
+    return error;
+}

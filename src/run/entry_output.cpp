@@ -1,0 +1,127 @@
+#include "run/entry_output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/frames.h"
+#include "bitmap/bmp_file.h"
+#include "bitmap/png_file.h"
+
+namespace {
+
+// The messages of a file that cannot be created: the system's own, each form with its
+// own ("errror" with three r's is how the tool has always said it for palette pictures).
+const char* const PALETTE_CREATE_ERROR = "file create errror.[%s]\n";
+const char* const DIRECT_CREATE_ERROR = "file create error![%s]\n";
+
+// The bare file name of entry n: the files' directory is the same for every entry.
+const char* bare_name(pass_state& state, int n) {
+    build_file_name(state.output.bare_name, state.settings.naming, n);
+    return state.output.bare_name.c_str();
+}
+
+// When listing, what is said of an entry goes to its note, after what was said before.
+void add_note(entry_report& report, const char* text) {
+    const size_t used = std::strlen(report.note);
+    std::snprintf(report.note + used, sizeof report.note - used, "%s%s", used ? "; " : "", text);
+}
+
+// Publishes the first `length` bytes of the file buffer under the output name. A file
+// that cannot be created prints `create_error_format` with the name, one that cannot be
+// written completely "file write error![NAME]", with the system's reason on standard
+// error; false then.
+bool publish(pass_state& state, const char* create_error_format, uint64_t length) {
+    output_state& out = state.output;
+    const publish_result result = publish_file(out.publishing, out.name, out.file.data(), size_t(length));
+    if (result == publish_result::published) return true;
+    const char* name = out.name.c_str();
+    const bool create = result == publish_result::create_failed;
+    std::printf(create ? create_error_format : "file write error![%s]\n", name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", create ? "create" : "write", name,
+                 publish_failure_reason(out.publishing));
+    return false;
+}
+
+bool write_picture(pass_state& state, int n, int frame, const picture& p, const char* create_error_format) {
+    const pass_settings& settings = state.settings;
+    // A PNG file cannot hold a picture without pixels.
+    const bool empty = p.width == 0 || p.height == 0, png = settings.naming.png;
+    if (settings.gallery)
+        state.output.shown.record({uint16_t(n), uint8_t(frame), state.report.kind, p.width, p.height, !(empty && png)});
+    if (png && empty) {
+        char reason[64];
+        std::snprintf(reason, sizeof reason, "empty picture (%u x %u)", p.width, p.height);
+        report_skipped(state, n, reason);
+        return true;
+    }
+    if (frame == 0) state.report.written = true;
+    if (settings.listing) return true;
+    output_state& out = state.output;
+    const uint64_t length = png ? encode_png(out.png, p, out.file.data(), out.file.size())
+                                : encode_bmp(p, out.file.data(), out.file.size());
+    if (length == 0) {
+        state.report.written = false;
+        report_skipped(state, n, "image does not fit the pixel buffer");
+        return true;
+    }
+    build_output_name(out.name, settings.naming, n, frame);
+    return publish(state, create_error_format, length);
+}
+
+// FNV-1a over the picture's bytes: 64 bits, so that two different pictures of one entry
+// are taken for the same with a chance of about one in 10^19.
+uint64_t hash_of(const uint8_t* pixels, uint64_t length) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (uint64_t i = 0; i < length; ++i) hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+    return hash;
+}
+
+// Each frame is drawn on a canvas of its own, so the buffers after the entry are what
+// they are without --frames.
+bool write_frames(pass_state& state, int n, const picture& image) {
+    output_state& out = state.output;
+    const uint64_t visible = uint64_t(image.width) * image.height;
+    out.seen_count = 0;
+    out.seen[out.seen_count++] = hash_of(image.pixels, visible);
+    picture frame = image;
+    frame.pixels = out.frame_canvas.data();
+    for (uint32_t f = 1; draw_frame(state.buffers, state.entry.frames, f, out.frame_canvas.data()); ++f) {
+        const uint64_t hash = hash_of(frame.pixels, visible);
+        if (std::find(out.seen, out.seen + out.seen_count, hash) != out.seen + out.seen_count) continue;
+        if (out.seen_count < output_state::MOST_FRAMES) out.seen[out.seen_count++] = hash;
+        if (!write_picture(state, n, int(f), frame, PALETTE_CREATE_ERROR)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool write_entry(pass_state& state, int n) {
+    const picture& image = state.entry.image;
+    const char* create_error = image.form == picture_form::direct ? DIRECT_CREATE_ERROR : PALETTE_CREATE_ERROR;
+    if (!write_picture(state, n, 0, image, create_error)) return false;
+    if (!state.settings.frames || !state.entry.frames.any()) return true;
+    return write_frames(state, n, image);
+}
+
+void report_skipped(pass_state& state, int n, const char* reason) {
+    if (state.settings.listing) return add_note(state.report, reason);
+    std::fprintf(stderr, "tivoka: %s not written: %s\n", bare_name(state, n), reason);
+}
+
+void report_problem(pass_state& state, int n, const char* problem) {
+    if (state.settings.listing) return add_note(state.report, problem);
+    std::fprintf(stderr, "tivoka: %s: %s\n", bare_name(state, n), problem);
+}
+
+bool write_gallery(pass_state& state) {
+    const std::string page = state.output.shown.page(state.settings.naming);
+    const std::string name = state.settings.naming.directory + "index.html";
+    if (publish_file(state.output.publishing, name, reinterpret_cast<const uint8_t*>(page.data()), page.size()) ==
+        publish_result::published)
+        return true;
+    std::fprintf(stderr, "tivoka: cannot write %s: %s\n", name.c_str(), publish_failure_reason(state.output.publishing));
+    return false;
+}

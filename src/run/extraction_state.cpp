@@ -1,3 +1,0 @@
-#include "extraction_state.h"
-
-extraction_state extraction;

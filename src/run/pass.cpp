@@ -1,0 +1,87 @@
+#include "run/pass.h"
+
+#include <cstdio>
+
+#include "archive/container.h"
+#include "bitmap/bmp_file.h"
+#include "run/entry_output.h"
+#include "run/listing.h"
+
+bool begin_pass(pass_state& state, const pass_settings& settings) {
+    state.settings = settings;
+    output_state& out = state.output;
+    const size_t longest_name = settings.naming.directory.size() + LONGEST_FILE_NAME;
+    out.name.reserve(longest_name);
+    out.bare_name.reserve(LONGEST_FILE_NAME);
+    reserve_output_names(out.publishing, longest_name);
+    if (settings.naming.png && !settings.listing && !prepare_png_encoder(out.png, PIXEL_BUFFER_SIZE)) return false;
+    if (settings.gallery) out.shown.reserve();
+    if (!allocate_buffers(state.buffers, settings.frames)) return false;
+    if (!settings.listing && !out.file.allocate(size_t(bitmap_file_capacity(PIXEL_BUFFER_SIZE)))) return false;
+    return !settings.frames || out.frame_canvas.allocate(PIXEL_BUFFER_SIZE);
+}
+
+pass_result load_index(pass_state& state) {
+    switch (load_index(state.buffers, *state.archive)) {
+    case index_load::loaded: return pass_result::completed;
+    case index_load::not_an_archive: return pass_result::not_an_archive;
+    default: break;
+    }
+    // A read error of the header or the index leaves nothing to go on.
+    std::printf("file read error![%s]\n", state.archive_path.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "tivoka: %s: read error (%s)\n", state.archive->name(), state.archive->reason());
+    return pass_result::failed;
+}
+
+bool extract_entry(pass_state& state, int n) {
+    decoded_entry& entry = state.entry;
+    decode_entry(state.buffers, *state.archive, n, entry);
+    state.report = entry_report();
+    state.report.kind = entry.kind;
+    for (int i = 0; i < entry.said_count; ++i) report_problem(state, n, entry.said[i]);
+    bool written = true;
+    switch (entry.status) {
+    case entry_status::picture: written = write_entry(state, n); break;
+    case entry_status::refused: report_skipped(state, n, refusal_text(entry.refusal)); break;
+    case entry_status::unread:
+        state.entry_failed = true;
+        report_skipped(state, n, entry.unread_reason);
+        break;
+    case entry_status::no_picture: break;
+    }
+    if (written && state.settings.listing) print_listing_line(state, n);
+    return written;
+}
+
+pass_result extract_all(pass_state& state) {
+    const bool listing = state.settings.listing;
+    if (listing) print_listing_header();
+    if (const pass_result loaded = load_index(state); loaded != pass_result::completed) return loaded;
+    for (int n = 0; n < ENTRY_COUNT; ++n) {
+        if (!listing) {
+            std::printf("%4d\r", ENTRY_COUNT - 1 - n);
+            std::fflush(stdout);
+        }
+        if (!extract_entry(state, n)) return pass_result::failed;
+    }
+    return pass_result::completed;
+}
+
+int end_pass(pass_state& state, pass_result result) {
+    int status = 0;
+    switch (result) {
+    case pass_result::completed:
+        if (state.settings.gallery && !write_gallery(state)) status = 1;
+        if (!state.settings.listing) std::fputs("\ncompleted!\n", stdout);
+        if (state.entry_failed) status = 1;
+        break;
+    case pass_result::not_an_archive:
+        std::fprintf(stderr, "tivoka: %s is not an archive (it does not begin with SIFF)\n", state.archive->name());
+        break;
+    case pass_result::failed: status = 1; break;
+    }
+    // Lines that never reached standard output make the run a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
+    return status;
+}

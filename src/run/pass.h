@@ -1,0 +1,81 @@
+// The pass over every entry, and what it carries: the settings it was asked for (read
+// only once made), the buffers that carry residue from entry to entry, what the writers
+// keep from file to file, and what the current entry produced. The tool, the tests and
+// the fuzz harness all begin and end a pass the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "archive/buffers.h"
+#include "archive/decode_entry.h"
+#include "bitmap/gallery.h"
+#include "bitmap/output_name.h"
+#include "bitmap/png_file.h"
+#include "byte_source.h"
+#include "entry_kind.h"
+#include "platform/output_file.h"
+#include "zeroed_buffer.h"
+
+struct pass_settings {
+    output_naming naming;   // where the files go, and whether they are PNG files
+    bool listing = false;   // write nothing: each entry's line goes to the listing
+    bool frames = false;    // the other frames of sheets and portraits too
+    bool gallery = false;   // index.html with every picture written
+};
+
+// What one entry produced, as the listing shows it.
+struct entry_report {
+    entry_kind kind = entry_kind::none;
+    bool written = false;  // its file was written (or would be, when listing)
+    char note[512] = {};   // what was said of it
+};
+
+// What the writers keep from file to file, allocated once before the pass.
+struct output_state {
+    std::string name;  // the file being written; its room reserved once
+    std::string bare_name;
+    publisher publishing;
+    zeroed_buffer file;  // the file, built whole before it is published
+    png_encoder png;
+    zeroed_buffer frame_canvas;  // each other frame is drawn here
+    // The pictures written for the current entry, by their hash, so that a frame equal
+    // to one of them is not written again.
+    static constexpr int MOST_FRAMES = 256;
+    uint64_t seen[MOST_FRAMES] = {};
+    int seen_count = 0;
+    gallery shown;
+};
+
+struct pass_state {
+    pass_settings settings;
+    archive_buffers buffers;
+    output_state output;
+    byte_source* archive = nullptr;
+    std::string archive_path;  // as the user's drive form names it, for the messages
+    decoded_entry entry;
+    entry_report report;
+    bool entry_failed = false;  // an entry could not be read: the run ends with status 1
+};
+
+// Makes the pass ready: the settings, the buffers and the writers' room, all allocated
+// here and none during the pass. False when there is no memory for them.
+bool begin_pass(pass_state& state, const pass_settings& settings);
+
+enum class pass_result {
+    completed,       // every entry visited
+    not_an_archive,  // the magic is wrong: nothing read past the header
+    failed,          // a read of the header or the index, or a file, failed: said already
+};
+
+// The header, the index, then every entry in order with its countdown.
+pass_result extract_all(pass_state& state);
+
+// The pass's two steps: the header and the index table, and one entry: decoded, then
+// written as the settings ask. Each failure has been said when they return it.
+pass_result load_index(pass_state& state);
+bool extract_entry(pass_state& state, int n);
+
+// What ends the pass: the gallery, the completion line and the line for a file that is
+// no archive, as the result asks; the exit status.
+int end_pass(pass_state& state, pass_result result);
