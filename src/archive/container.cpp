@@ -10,8 +10,8 @@ namespace {
 
 const uint8_t MAGIC[MAGIC_LENGTH] = {'S', 'I', 'F', 'F'};
 
-record_read unread(archive_buffers& buffers, bool overlay, bool buffer_touched) {
-    if (!overlay || buffer_touched) buffers.record_unread = true;
+record_read unread(archive_buffers& buffers) {
+    buffers.record_unread = true;
     return record_read::unread;
 }
 
@@ -52,22 +52,28 @@ uint64_t record_length(const archive_buffers& buffers, int n, uint32_t destinati
 }
 
 record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, uint32_t destination_offset,
-                       char (&problem)[READ_PROBLEM_LENGTH]) {
+                       read_problem& problem) {
     const bool overlay = destination_offset != 0;
-    const size_t room = sizeof problem;
+    char* text = problem.text;
+    char* together = problem.together;
+    const size_t room = sizeof problem.text;
 
     if (!index_holds(buffers, n)) {
-        if (overlay)
-            std::snprintf(problem, room, "the archive ends inside its index, before the entry of overlay record %d", n);
-        else
-            std::snprintf(problem, room, "the archive ends inside its index");
-        return unread(buffers, overlay, false);
+        if (overlay) {
+            std::snprintf(text, room, "the archive ends inside its index, before the entry of overlay record %d", n);
+            std::snprintf(together, room, "the archive ends inside its index, before the entries of their overlay records");
+        } else {
+            std::snprintf(text, room, "the archive ends inside its index");
+            std::snprintf(together, room, "%s", text);
+        }
+        return unread(buffers);
     }
     const index_entry entry = entry_at(buffers, n);
     if (entry.size == 0) {
         // Reads nothing: what the buffer holds is decoded again.
         if (overlay || !buffers.record_unread) return record_read::read;
-        std::snprintf(problem, room, "it repeats a record that could not be read");
+        std::snprintf(text, room, "it repeats a record that could not be read");
+        std::snprintf(together, room, "they repeat a record that could not be read");
         return record_read::unread;
     }
     // A record larger than the room left is read only as far as it fits.
@@ -75,21 +81,31 @@ record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, ui
     const int64_t got = archive.read(entry.offset, buffers.record.data() + destination_offset, length);
     if (got < 0) {
         // The system's reasons are short: a longer one is cut to fit the line.
-        std::snprintf(problem, room, "read error (%.160s)", archive.reason());
-        return unread(buffers, overlay, true);
+        std::snprintf(text, room, "read error (%.160s)", archive.reason());
+        std::snprintf(together, room, "%s", text);
+        return unread(buffers);
     }
     if (got > 0 && !overlay) buffers.record_unread = false;
     if (uint64_t(got) == length) return record_read::read;
     // The archive ends before or inside the record: the entry's, or a portrait's overlay.
+    const unsigned long long archive_length = archive.length();
+    if (got == 0) {
+        if (overlay) {
+            std::snprintf(text, room, "the archive ends before its overlay record, entry %d (offset %lu, archive %llu bytes)",
+                          n, static_cast<unsigned long>(entry.offset), archive_length);
+            std::snprintf(together, room, "the archive ends before their overlay records (archive %llu bytes)",
+                          archive_length);
+        } else {
+            std::snprintf(text, room, "the archive ends before this entry's record (offset %lu, archive %llu bytes)",
+                          static_cast<unsigned long>(entry.offset), archive_length);
+            std::snprintf(together, room, "the archive ends before their records (archive %llu bytes)", archive_length);
+        }
+        return unread(buffers);
+    }
     char which[48] = "";
     if (overlay) std::snprintf(which, sizeof which, ", entry %d", n);
-    if (got == 0) {
-        std::snprintf(problem, room, "the archive ends before %s%s (offset %lu, archive %llu bytes)",
-                      overlay ? "its overlay record" : "this entry's record", which,
-                      static_cast<unsigned long>(entry.offset), static_cast<unsigned long long>(archive.length()));
-        return unread(buffers, overlay, false);
-    }
-    std::snprintf(problem, room, "the archive ends inside its %srecord%s (%lld of %lu bytes)", overlay ? "overlay " : "",
+    std::snprintf(text, room, "the archive ends inside its %srecord%s (%lld of %lu bytes)", overlay ? "overlay " : "",
                   which, static_cast<long long>(got), static_cast<unsigned long>(entry.size));
+    std::snprintf(together, room, "%s", text);
     return record_read::cut;
 }

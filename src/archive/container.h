@@ -43,12 +43,20 @@ enum class record_read {
 };
 constexpr int READ_PROBLEM_LENGTH = 192;
 
+// What happened to a record cut or unread: said of one entry, and of several entries in
+// a row that met the same ("the archive ends before their records").
+struct read_problem {
+    char text[READ_PROBLEM_LENGTH] = {};
+    char together[READ_PROBLEM_LENGTH] = {};
+};
+
 // Reads entry n's record into the record buffer from `destination_offset` on (0, or 16
-// for a portrait's overlay record). For a record cut or unread, `problem` says what
-// happened. A record the archive does not hold at all gives no picture: its entry, or an
-// entry of size 0 after it (which would decode the same buffer again), is refused.
+// for a portrait's overlay record). A record the archive does not hold at all gives no
+// picture: its entry, or an entry of size 0 after it (which would decode the same buffer
+// again), is refused. So is a size-0 entry after a portrait whose overlay record was not
+// read, since the buffer then does not hold what that entry would decode.
 record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, uint32_t destination_offset,
-                       char (&problem)[READ_PROBLEM_LENGTH]);
+                       read_problem& problem);
 
 // The record's length as the index gives it, and no more than the buffer holds from
 // `destination_offset` on: how far a record's frames may reach.

@@ -29,11 +29,11 @@ void not_read(decoded_entry& entry) {
 // Reads entry n's record at `offset`; false when it was not read. A record cut short is
 // said of the entry, and decoded as far as it was read.
 bool read_record(archive_buffers& buffers, byte_source& archive, int n, uint32_t offset, decoded_entry& entry) {
-    char (&problem)[READ_PROBLEM_LENGTH] = entry.said[entry.said_count];
+    read_problem& problem = entry.said[entry.said_count];
     switch (read_entry(buffers, archive, n, offset, problem)) {
     case record_read::read: return true;
     case record_read::cut: ++entry.said_count; return true;
-    default: std::memcpy(entry.unread_reason, problem, sizeof problem); return false;
+    default: entry.unread_reason = problem; return false;
     }
 }
 

@@ -28,9 +28,9 @@ struct decoded_entry {
     frame_source frames;  // a sheet's or a portrait's other frames
     // What is said of the entry before its picture: records cut short by the archive's
     // end, the entry's own and a portrait's overlay record.
-    char said[2][READ_PROBLEM_LENGTH] = {};
+    read_problem said[2];
     int said_count = 0;
-    char unread_reason[READ_PROBLEM_LENGTH] = {};
+    read_problem unread_reason;
 };
 
 // Decodes entry n into the buffers. With the buffers' portrait_base allocated, a

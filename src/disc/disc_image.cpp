@@ -82,8 +82,10 @@ bool open_medium_file(const std::string& path, input_file& file, std::string& re
     return false;
 }
 
+constexpr const char* UNRECOGNISED = "no ISO 9660 file system";
+
 // Opens the medium and finds its sectors; false, with `reason` set, when it holds none
-// that the tool reads.
+// that the tool reads (UNRECOGNISED when it is of no format the tool knows).
 bool open_medium(const std::string& path, disc_track& track, std::string& reason) {
     if (!open_medium_file(path, track.image, reason)) return false;
     // A drive without a disc, or an image the system cannot read, says so at once.
@@ -100,7 +102,7 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
     }
     std::string image;
     if (!read_cue_sheet(track.image, path, image, track.layout, reason)) {
-        if (reason.empty()) reason = "no ISO 9660 file system";
+        if (reason.empty()) reason = UNRECOGNISED;
         return false;
     }
     close_input_file(track.image);
@@ -118,13 +120,23 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
 
 }  // namespace
 
-bool open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
+disc_open open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
     disc.close();
     std::string reason;
-    if (!open_medium(image, disc.track, reason) || !find_in_root(disc, name, image, reason)) {
+    if (!open_medium(image, disc.track, reason)) {
+        disc.close();
+        if (reason == UNRECOGNISED) return disc_open::unrecognised;
+        std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
+        return disc_open::failed;
+    }
+    if (!find_in_root(disc, name, image, reason)) {
         std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
         disc.close();
-        return false;
+        return disc_open::failed;
     }
-    return true;
+    return disc_open::opened;
+}
+
+void say_unrecognised(const std::string& image) {
+    std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), UNRECOGNISED);
 }

@@ -78,9 +78,25 @@ drive_root root_of(char letter, bool& mapped) {
 bool open_on(const drive_root& root, const std::string& name, opened_archive& archive) {
     if (root.archive) return open_archive_file(root.path, archive);
     if (root.disc) {
-        if (!open_disc_archive(root.path, name, archive.disc)) return false;
-        archive.source = &archive.disc;
-        return true;
+        switch (open_disc_archive(root.path, name, archive.disc)) {
+        case disc_open::opened: archive.source = &archive.disc; return true;
+        case disc_open::failed: return false;
+        case disc_open::unrecognised: break;
+        }
+        // The archive named as itself is read as the archive, so that it is said to be no
+        // archive whichever way it is named; any other file says it is neither.
+        if (!is_regular_file(root.path)) {
+            say_unrecognised(root.path);
+            return false;
+        }
+        const size_t slash = root.path.find_last_of('/');
+        if (equal_ignoring_case(root.path.substr(slash == std::string::npos ? 0 : slash + 1), name))
+            return open_archive_file(root.path, archive);
+        std::fprintf(stderr,
+                     "tivoka: %s is neither a disc image (no ISO 9660 file system) nor an archive (it does not "
+                     "begin with SIFF)\n",
+                     root.path.c_str());
+        return false;
     }
     std::string directory = root.path;
     if (directory.back() != '/') directory += '/';

@@ -31,15 +31,17 @@ void add_note(entry_report& report, const char* text) {
 // that cannot be created prints `create_error_format` with the name, one that cannot be
 // written completely "file write error![NAME]", with the system's reason on standard
 // error; false then.
-bool publish(pass_state& state, const char* create_error_format, uint64_t length) {
+bool publish(pass_state& state, const std::string& name, const uint8_t* bytes, uint64_t length,
+             const char* create_error_format) {
     output_state& out = state.output;
-    const publish_result result = publish_file(out.publishing, out.name, out.file.data(), size_t(length));
+    const publish_result result = publish_file(out.publishing, name, bytes, size_t(length));
     if (result == publish_result::published) return true;
-    const char* name = out.name.c_str();
     const bool create = result == publish_result::create_failed;
-    std::printf(create ? create_error_format : "file write error![%s]\n", name);
+    std::printf(create ? create_error_format : "file write error![%s]\n", name.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", create ? "create" : "write", name,
+    say_pending(state);
+    state.tally.had_problem = true;
+    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", create ? "create" : "write", name.c_str(),
                  publish_failure_reason(out.publishing));
     return false;
 }
@@ -67,7 +69,9 @@ bool write_picture(pass_state& state, int n, int frame, const picture& p, const 
         return true;
     }
     build_output_name(out.name, settings.naming, n, frame);
-    return publish(state, create_error_format, length);
+    if (!publish(state, out.name, out.file.data(), length, create_error_format)) return false;
+    ++(frame == 0 ? state.tally.pictures_written : state.tally.frames_written);
+    return true;
 }
 
 // FNV-1a over the picture's bytes: 64 bits, so that two different pictures of one entry
@@ -106,22 +110,53 @@ bool write_entry(pass_state& state, int n) {
     return write_frames(state, n, image);
 }
 
-void report_skipped(pass_state& state, int n, const char* reason) {
-    if (state.settings.listing) return add_note(state.report, reason);
-    std::fprintf(stderr, "tivoka: %s not written: %s\n", bare_name(state, n), reason);
+void say_pending(pass_state& state) {
+    pass_tally& tally = state.tally;
+    if (tally.pending_first < 0) return;
+    if (tally.pending_first == tally.pending_last) {
+        std::fprintf(stderr, "tivoka: %s not written: %s\n", bare_name(state, tally.pending_first), tally.pending_text);
+    } else {
+        std::fprintf(stderr, "tivoka: %s to ", bare_name(state, tally.pending_first));
+        std::fprintf(stderr, "%s not written: %s\n", bare_name(state, tally.pending_last), tally.pending_together);
+    }
+    tally.pending_first = tally.pending_last = -1;
 }
+
+void report_skipped(pass_state& state, int n, const char* reason, const char* together) {
+    if (state.settings.listing) return add_note(state.report, reason);
+    pass_tally& tally = state.tally;
+    tally.had_problem = true;
+    if (tally.pending_first >= 0 && n == tally.pending_last + 1 && std::strcmp(together, tally.pending_together) == 0) {
+        tally.pending_last = n;
+        return;
+    }
+    say_pending(state);
+    tally.pending_first = tally.pending_last = n;
+    std::snprintf(tally.pending_text, sizeof tally.pending_text, "%s", reason);
+    std::snprintf(tally.pending_together, sizeof tally.pending_together, "%s", together);
+}
+
+void report_skipped(pass_state& state, int n, const char* reason) { report_skipped(state, n, reason, reason); }
 
 void report_problem(pass_state& state, int n, const char* problem) {
     if (state.settings.listing) return add_note(state.report, problem);
+    say_pending(state);
+    state.tally.had_problem = true;
     std::fprintf(stderr, "tivoka: %s: %s\n", bare_name(state, n), problem);
+}
+
+void say_summary(pass_state& state) {
+    say_pending(state);
+    const pass_tally& tally = state.tally;
+    if (!tally.had_problem || state.settings.listing) return;
+    std::fprintf(stderr, "tivoka: %d pictures written, %d entries not written", tally.pictures_written,
+                 tally.entries_not_written);
+    if (state.settings.frames) std::fprintf(stderr, ", %d frames written", tally.frames_written);
+    std::fputs("\n", stderr);
 }
 
 bool write_gallery(pass_state& state) {
     const std::string page = state.output.shown.page(state.settings.naming);
     const std::string name = state.settings.naming.directory + "index.html";
-    if (publish_file(state.output.publishing, name, reinterpret_cast<const uint8_t*>(page.data()), page.size()) ==
-        publish_result::published)
-        return true;
-    std::fprintf(stderr, "tivoka: cannot write %s: %s\n", name.c_str(), publish_failure_reason(state.output.publishing));
-    return false;
+    return publish(state, name, reinterpret_cast<const uint8_t*>(page.data()), page.size(), DIRECT_CREATE_ERROR);
 }

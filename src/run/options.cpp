@@ -16,6 +16,7 @@ const char* const HELP_TEXT =
     "      --list        list what each entry holds instead of writing pictures\n"
     "      --frames      also write the other frames of the sheets and portraits\n"
     "      --gallery     also write index.html, a page that shows every picture\n"
+    "  -q, --quiet       no countdown and no completion line; problems are still said\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 
@@ -55,6 +56,8 @@ options_result parse_options(int argc, char** argv, run_options& options) {
             options.frames = true;
         } else if (std::strcmp(argument, "--gallery") == 0) {
             options.gallery = true;
+        } else if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
+            options.quiet = true;
         } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
             const bool long_form = argument[1] == '-';
             const char* value = nullptr;

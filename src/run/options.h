@@ -15,6 +15,7 @@ struct run_options {
     bool list = false;               // --list
     bool frames = false;             // --frames
     bool gallery = false;            // --gallery
+    bool quiet = false;              // -q, --quiet
 };
 
 enum class options_result {

@@ -30,6 +30,8 @@ pass_result load_index(pass_state& state) {
     // A read error of the header or the index leaves nothing to go on.
     std::printf("file read error![%s]\n", state.archive_path.c_str());
     std::fflush(stdout);
+    state.tally.had_problem = true;
+    state.tally.entries_not_written = ENTRY_COUNT;
     std::fprintf(stderr, "tivoka: %s: read error (%s)\n", state.archive->name(), state.archive->reason());
     return pass_result::failed;
 }
@@ -39,19 +41,28 @@ bool extract_entry(pass_state& state, int n) {
     decode_entry(state.buffers, *state.archive, n, entry);
     state.report = entry_report();
     state.report.kind = entry.kind;
-    for (int i = 0; i < entry.said_count; ++i) report_problem(state, n, entry.said[i]);
-    bool written = true;
+    for (int i = 0; i < entry.said_count; ++i) report_problem(state, n, entry.said[i].text);
+    const int pictures_before = state.tally.pictures_written;
+    bool carried_on = true;
     switch (entry.status) {
-    case entry_status::picture: written = write_entry(state, n); break;
+    case entry_status::picture: carried_on = write_entry(state, n); break;
     case entry_status::refused: report_skipped(state, n, refusal_text(entry.refusal)); break;
     case entry_status::unread:
         state.entry_failed = true;
-        report_skipped(state, n, entry.unread_reason);
+        report_skipped(state, n, entry.unread_reason.text, entry.unread_reason.together);
         break;
     case entry_status::no_picture: break;
     }
-    if (written && state.settings.listing) print_listing_line(state, n);
-    return written;
+    const bool picture_written = state.tally.pictures_written > pictures_before;
+    if (entry.status != entry_status::no_picture && !picture_written && !state.settings.listing)
+        ++state.tally.entries_not_written;
+    if (!carried_on) {
+        // The entries after a failure are not reached.
+        state.tally.entries_not_written += ENTRY_COUNT - 1 - n;
+        return false;
+    }
+    if (state.settings.listing) print_listing_line(state, n);
+    return true;
 }
 
 pass_result extract_all(pass_state& state) {
@@ -59,7 +70,7 @@ pass_result extract_all(pass_state& state) {
     if (listing) print_listing_header();
     if (const pass_result loaded = load_index(state); loaded != pass_result::completed) return loaded;
     for (int n = 0; n < ENTRY_COUNT; ++n) {
-        if (!listing) {
+        if (!listing && !state.settings.quiet) {
             std::printf("%4d\r", ENTRY_COUNT - 1 - n);
             std::fflush(stdout);
         }
@@ -72,14 +83,23 @@ int end_pass(pass_state& state, pass_result result) {
     int status = 0;
     switch (result) {
     case pass_result::completed:
-        if (state.settings.gallery && !write_gallery(state)) status = 1;
-        if (!state.settings.listing) std::fputs("\ncompleted!\n", stdout);
+        if (state.settings.gallery && !write_gallery(state)) {
+            status = 1;
+        } else if (!state.settings.listing && !state.settings.quiet) {
+            std::fputs("\ncompleted!\n", stdout);
+        }
         if (state.entry_failed) status = 1;
+        say_summary(state);
         break;
     case pass_result::not_an_archive:
+        // A file that is no archive is a failure, not an empty success.
         std::fprintf(stderr, "tivoka: %s is not an archive (it does not begin with SIFF)\n", state.archive->name());
+        status = 1;
         break;
-    case pass_result::failed: status = 1; break;
+    case pass_result::failed:
+        status = 1;
+        say_summary(state);
+        break;
     }
     // Lines that never reached standard output make the run a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;

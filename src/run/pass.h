@@ -22,6 +22,7 @@ struct pass_settings {
     bool listing = false;   // write nothing: each entry's line goes to the listing
     bool frames = false;    // the other frames of sheets and portraits too
     bool gallery = false;   // index.html with every picture written
+    bool quiet = false;     // no countdown and no completion line
 };
 
 // What one entry produced, as the listing shows it.
@@ -47,6 +48,16 @@ struct output_state {
     gallery shown;
 };
 
+// Entries in a row not written for the same reason are said in one line: the run of
+// them waiting to be said, and what the pass has said and written, for its summary.
+struct pass_tally {
+    int pending_first = -1, pending_last = -1;
+    char pending_text[READ_PROBLEM_LENGTH] = {};      // said of one entry
+    char pending_together[READ_PROBLEM_LENGTH] = {};  // said of several
+    bool had_problem = false;  // a line was said on standard error
+    int pictures_written = 0, frames_written = 0, entries_not_written = 0;
+};
+
 struct pass_state {
     pass_settings settings;
     archive_buffers buffers;
@@ -55,6 +66,7 @@ struct pass_state {
     std::string archive_path;  // as the user's drive form names it, for the messages
     decoded_entry entry;
     entry_report report;
+    pass_tally tally;
     bool entry_failed = false;  // an entry could not be read: the run ends with status 1
 };
 

@@ -109,6 +109,7 @@ int run_extraction(int argc, char** argv) {
     settings.listing = options.list;
     settings.frames = options.frames && !options.list;
     settings.gallery = options.gallery && !options.list;
+    settings.quiet = options.quiet;
     pass_state state;
     if (!begin_pass(state, settings)) return out_of_memory();
 

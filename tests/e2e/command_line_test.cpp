@@ -156,8 +156,10 @@ TEST(CommandLine, ArgumentIsNotExpandedAsAWildcard) {
     EXPECT_EQ(r.status, 1);
 }
 
-// Not an archive: nothing on standard output, one line on standard error, status 0.
-TEST(CommandLine, WrongMagicEndsQuietly) {
+// Not an archive: nothing on standard output, one line on standard error, status 1; the
+// same whether the file is found in its directory or named as itself, and for any file
+// of no disc format named as a path.
+TEST(CommandLine, NotAnArchiveIsAFailure) {
     for (std::string magic : {"SIFG", "siff", "SIF", ""}) {
         SCOPED_TRACE(magic);
         sample::archive a;
@@ -169,9 +171,18 @@ TEST(CommandLine, WrongMagicEndsQuietly) {
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "");
         const std::string path = under_wine() ? "D:\\CG.KWZ" : disc + "/CG.KWZ";
-        EXPECT_EQ(tool_messages(r.err), "tivoka: " + path + " is not an archive (it does not begin with SIFF)\n");
-        EXPECT_EQ(r.status, 0);
+        const std::string line = "tivoka: " + path + " is not an archive (it does not begin with SIFF)\n";
+        EXPECT_EQ(tool_messages(r.err), line);
+        EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(t.output_files().empty());
+        if (under_wine()) continue;
+        for (const std::string& named : {disc, disc + "/CG.KWZ"}) {
+            SCOPED_TRACE(named);
+            run_result as_path = t.run({named});
+            EXPECT_EQ(as_path.out, "");
+            EXPECT_EQ(as_path.err, line);
+            EXPECT_EQ(as_path.status, 1);
+        }
     }
 }
 

@@ -142,7 +142,7 @@ TEST(DamagedArchives, CutShort) {
     const fixture f = make_fixture();
     const outcome undamaged = run_on(f.whole);
     ASSERT_EQ(undamaged.result.status, 0);
-    ASSERT_EQ(tool_messages(undamaged.result.err), expected_lines(f.whole, f.whole.size()));
+    ASSERT_EQ(entry_lines(undamaged.result.err), collapsed(expected_lines(f.whole, f.whole.size())));
     ASSERT_TRUE(same_file(undamaged.files.at(bmp_name(51)), undamaged.files.at(bmp_name(50))));
 
     const index_entry e2 = entry_of(f.whole, 2), e57 = entry_of(f.whole, 57), e934 = entry_of(f.whole, 934);
@@ -186,7 +186,7 @@ TEST(DamagedArchives, CutShort) {
         const outcome out = run_on(bytes(f.whole.begin(), f.whole.begin() + long(c.length)));
         EXPECT_EQ(out.result.out, full_countdown());
         const std::string lines = expected_lines(f.whole, c.length);
-        EXPECT_EQ(tool_messages(out.result.err), lines);
+        EXPECT_EQ(entry_lines(out.result.err), collapsed(lines));
         EXPECT_EQ(out.result.status, c.length <= f.tail ? 1 : 0);
         std::vector<std::string> written, wanted;
         for (const auto& [name, content] : out.files) written.push_back(name);

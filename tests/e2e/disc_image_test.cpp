@@ -156,8 +156,8 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
     struct {
         std::string image, reason;
     } cases[] = {
-        {"noise.iso", "no ISO 9660 file system"},
-        {"noise.cue", "no ISO 9660 file system"},
+        {"noise.iso", NEITHER},
+        {"noise.cue", NEITHER},
         {"missing.cue", dir + "/missing.bin: No such file or directory"},
         {"no-archive.iso", "no CG.KWZ in the root directory"},
         {"pipe", "is a FIFO"},
@@ -168,7 +168,7 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
         t.signal_after(SIGKILL, 20'000'000);
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
-        EXPECT_EQ(r.err, "tivoka: " + dir + "/" + c.image + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, said_of(dir + "/" + c.image, c.reason));
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(t.output_files().empty());
     }
@@ -211,7 +211,7 @@ TEST_F(DiscImages, ImageCutInTheMiddleOfTheArchive) {
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, full_countdown());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, lines);
+        EXPECT_EQ(entry_lines(r.err), collapsed(lines));
         for (int n = 0; n < 100; ++n) {
             SCOPED_TRACE(n);
             EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256,

@@ -79,14 +79,14 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         {"game.toc", text("CD_ROM\n\nTRACK MODE1\nDATAFILE \"fifo.bin\"\n"),
          "cdrdao TOC files are not read; name the image file it describes instead"},
         // libcdio opened <sheet>.bin for any text it did not take: a FIFO there hung.
-        {"fifo.cue", text("this is no sheet\n"), "no ISO 9660 file system"},
+        {"fifo.cue", text("this is no sheet\n"), NEITHER},
         {"sheet.cue", text("FILE \"fifo.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"),
          "DIR/fifo.bin: is a FIFO"},
         {"audio.cue", text("FILE \"game.iso\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
          "the sheet's first track is not a data track (AUDIO)"},
         {"wave.cue", text("FILE \"game.wav\" WAVE\n  TRACK 01 MODE1/2048\n"),
          "the sheet's first track is not in a BINARY file (WAVE)"},
-        {"in-front.iso", in_front, "no ISO 9660 file system"},
+        {"in-front.iso", in_front, NEITHER},
         {"block-512.iso", patched([&](bytes& b) { b[pvd + 128] = 0x00, b[pvd + 129] = 0x02; }),
          "the volume's logical block size is 512, not 2048"},
         {"block-0.iso", patched([&](bytes& b) { b[pvd + 128] = 0, b[pvd + 129] = 0; }),
@@ -116,7 +116,7 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         std::string reason = c.reason;
         if (reason.compare(0, 4, "DIR/") == 0) reason.replace(0, 3, dir);
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
-        EXPECT_EQ(r.err, "tivoka: " + dir + "/" + c.name + ": " + reason + "\n");
+        EXPECT_EQ(r.err, said_of(dir + "/" + c.name, reason));
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(t.output_files().empty());
     }

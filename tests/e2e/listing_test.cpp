@@ -84,7 +84,7 @@ TEST(Listing, WrongMagicListsNothing) {
     EXPECT_EQ(r.out, console(HEADER));
     const std::string path = under_wine() ? "D:\\CG.KWZ" : disc + "/CG.KWZ";
     EXPECT_EQ(tool_messages(r.err), "tivoka: " + path + " is not an archive (it does not begin with SIFF)\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(OutputFailures, CreationFailsWhereADirectoryHasTheName) {
         std::snprintf(message, sizeof message, c.format, printed_name(t, "CGKWZ000.BMP").c_str());
         EXPECT_EQ(r.out, console(std::string("1550\r") + message));
         EXPECT_EQ(tool_messages(r.err), "tivoka: cannot create " + printed_name(t, "CGKWZ000.BMP") +
-                                            (under_wine() ? ": Permission denied\n" : ": Is a directory\n"));
+                                            (under_wine() ? ": Permission denied\n" : ": Is a directory\n") + summary(0, 1551));
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(fs::is_directory(t.output_dir() + "/CGKWZ000.BMP"));
         EXPECT_EQ(t.output_files(), std::vector<std::string>{"CGKWZ000.BMP"});
@@ -60,7 +60,7 @@ TEST(OutputFailures, OutputDirectoryNotWritable) {
                                         fs::perms::others_exec);
     run_result r = geteuid() == 0 ? t.run_as_nobody({"D"}) : t.run({"D"});
     EXPECT_EQ(r.out, "1550\rfile create errror.[CGKWZ000.BMP]\n");
-    EXPECT_EQ(r.err, "tivoka: cannot create CGKWZ000.BMP: Permission denied\n");
+    EXPECT_EQ(r.err, "tivoka: cannot create CGKWZ000.BMP: Permission denied\n" + summary(0, 1551));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(t.output_files().empty());
 }

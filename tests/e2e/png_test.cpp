@@ -104,7 +104,7 @@ TEST(PngFiles, EmptyPicturesAreNotWritten) {
                         "tivoka: CGKWZ001.PNG not written: empty picture (5 x 0)\n"
                         "tivoka: CGKWZ002.PNG not written: empty picture (0 x 0)\n";
     for (int n = 4; n < 1551; ++n) lines += "tivoka: CGKWZ" + bmp_name(n).substr(5, 3) + ".PNG not written: " + TOO_LARGE + "\n";
-    EXPECT_EQ(tool_messages(r.err), lines);
+    EXPECT_EQ(tool_messages(r.err), collapsed(lines) + summary(1, 1550));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(t.output_files(), std::vector<std::string>{"CGKWZ003.PNG"});
 }

@@ -150,9 +150,9 @@ TEST(Portraits, StandardHeaderAndOversizeRecords) {
     EXPECT_EQ(r.status, 0);
     const std::string past_end = "data runs past the end of the record buffer";
     // Entries 1185, 1190, 1195 and 1198 use overlay 950 too; their 0 x 0 portraits draw nothing.
-    EXPECT_EQ(tool_messages(r.err), skipped(1201, "palette count above 256") +
-                                        skipped(1202, "image does not fit the pixel buffer") +
-                                        skipped(1203, past_end) + skipped(1204, past_end));
+    EXPECT_EQ(entry_lines(r.err), skipped(1201, "palette count above 256") +
+                                      skipped(1202, "image does not fit the pixel buffer") +
+                                      "tivoka: CGKWZ4B3.BMP to CGKWZ4B4.BMP not written: " + past_end + "\n");
     EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(1200)), 256, indexed_picture(3, 2, {0x7C00}, bytes(6, 0))));
     for (int n : {1201, 1202, 1203, 1204}) EXPECT_EQ(t.output(bmp_name(n)), bytes()) << n;
 }

@@ -100,7 +100,7 @@ TEST(Publishing, FailedWriteKeepsTheOldFile) {
         t.limit_file_size(10000);
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, message);
-        EXPECT_EQ(r.err, "tivoka: cannot write CGKWZ000.BMP: File too large\n");
+        EXPECT_EQ(r.err, "tivoka: cannot write CGKWZ000.BMP: File too large\n" + summary(0, 1551));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(t.output_files(), std::vector<std::string>{"CGKWZ000.BMP"});
         EXPECT_EQ(t.output("CGKWZ000.BMP"), OLD_BYTES);
@@ -123,7 +123,7 @@ TEST(Publishing, FailedWriteKeepsTheOldFile) {
     bytes kept = read_file(small + "/CGKWZ000.BMP");
     umount(small.c_str());
     EXPECT_EQ(r.out, message);
-    EXPECT_EQ(r.err, "tivoka: cannot write CGKWZ000.BMP: No space left on device\n");
+    EXPECT_EQ(r.err, "tivoka: cannot write CGKWZ000.BMP: No space left on device\n" + summary(0, 1551));
     EXPECT_EQ(r.status, 1);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"CGKWZ000.BMP", "filler"}));

@@ -65,7 +65,7 @@ TEST(ReadErrors, HeaderOrIndexUnreadableEndsTheRun) {
         std::string path;
         outcome out = run_on(mixed_archive(), at, &path);
         EXPECT_EQ(out.result.out, "file read error![D:\\CG.KWZ]\n");
-        EXPECT_EQ(out.result.err, "tivoka: " + path + ": read error (Input/output error)\n");
+        EXPECT_EQ(out.result.err, "tivoka: " + path + ": read error (Input/output error)\n" + summary(0, 1551));
         EXPECT_EQ(out.result.status, 1);
         EXPECT_TRUE(out.files.empty());
     }
@@ -108,7 +108,7 @@ TEST(ReadErrors, UnreadableEntryGivesNoFileAndFailsTheRun) {
         EXPECT_EQ(out.result.out, full_countdown());
         std::string lines;
         for (int n : c.lost) lines += skipped(n, n == 3 ? "it repeats a record that could not be read" : READ_ERROR);
-        EXPECT_EQ(out.result.err, lines);
+        EXPECT_EQ(entry_lines(out.result.err), collapsed(lines));
         EXPECT_EQ(out.result.status, 1);
         std::map<std::string, bytes> expected = undamaged.files;
         for (int n : c.lost) expected.erase(bmp_name(n));
@@ -137,7 +137,7 @@ TEST(ReadErrors, ShortReadAtTheEndOfTheArchiveKeepsTheBuffer) {
     a.forced[1550] = {a.location_of(1550).offset, 8 + 16};
     outcome out = run_on(a);
     EXPECT_EQ(out.result.out, full_countdown());
-    EXPECT_EQ(tool_messages(out.result.err), "tivoka: CGKWZ60E.BMP: the archive ends inside its record (16 of 24 bytes)\n");
+    EXPECT_EQ(entry_lines(out.result.err), "tivoka: CGKWZ60E.BMP: the archive ends inside its record (16 of 24 bytes)\n");
     EXPECT_EQ(out.result.status, 0);
     bytes mixed = before;
     std::copy(last.begin(), last.begin() + 8, mixed.begin());

@@ -124,8 +124,8 @@ TEST(Sheets, FramesOrPalettePastTheRecordBufferAreSkipped) {
     run_result r = t.run({"D"});
     EXPECT_EQ(r.out, full_countdown());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(tool_messages(r.err), skipped(699, "data runs past the end of the record buffer") +
-                                        skipped(919, "data runs past the end of the record buffer"));
+    EXPECT_EQ(entry_lines(r.err), skipped(699, "data runs past the end of the record buffer") +
+                                      skipped(919, "data runs past the end of the record buffer"));
     EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(698)), 256, indexed_picture(288, 144, palette, base_picture(288, 144, 1))));
 }
 

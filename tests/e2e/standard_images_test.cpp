@@ -173,10 +173,8 @@ TEST(StandardImages, RecordBufferResidue) {
 
     run_output out = run_archive(a);
     const std::string length = std::to_string(a.build().size());
-    EXPECT_EQ(tool_messages(out.result.err), skipped(50, "the archive ends before this entry's record (offset 4294967280, archive " +
-                                              length + " bytes)") +
-                                  skipped(51, "the archive ends before this entry's record (offset 2147483647, archive " +
-                                              length + " bytes)"));
+    EXPECT_EQ(entry_lines(out.result.err), "tivoka: CGKWZ032.BMP to CGKWZ033.BMP not written: the archive ends before "
+                                           "their records (archive " + length + " bytes)\n");
     EXPECT_EQ(out.result.status, 1);
     EXPECT_TRUE(same_file(out.contents["CGKWZ001.BMP"], out.contents["CGKWZ000.BMP"]));
     EXPECT_TRUE(indexed_bmp_matches(out.contents["CGKWZ000.BMP"], 256, indexed_picture(4, 4, zero_palette, sixteen_pixels)));
@@ -218,7 +216,7 @@ TEST(StandardImages, OversizeRecordsAreSkipped) {
     }
     run_output out = run_archive(a);
     EXPECT_EQ(out.result.out, full_countdown());
-    EXPECT_EQ(tool_messages(out.result.err), expected_err);
+    EXPECT_EQ(entry_lines(out.result.err), collapsed(expected_err));
     EXPECT_EQ(out.result.status, 0);
     EXPECT_EQ(out.files, expected_files);
     EXPECT_TRUE(direct_bmp_matches(out.contents[bmp_name(52)], direct_picture(320, 240, word_picture(320, 240))));

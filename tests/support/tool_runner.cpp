@@ -1,5 +1,8 @@
 #include "tool_runner.h"
 
+#include <regex>
+#include <sstream>
+
 #include "bitmap_check.h"
 
 #include <fcntl.h>
@@ -258,6 +261,83 @@ bool is_special_entry(int n) {
     return (n >= 152 && n <= 155) || (n >= 692 && n <= 700) || (n >= 919 && n <= 933) || (n >= 1183 && n <= 1437);
 }
 
+
+namespace {
+
+// A reason in the words for several entries: what differs from entry to entry (the
+// record's offset, the overlay record's entry) is left out.
+std::string together(const std::string& reason) {
+    std::smatch m;
+    static const std::regex before_record(R"(the archive ends before this entry's record \(offset \d+, (archive \d+ bytes)\))");
+    static const std::regex before_overlay(R"(the archive ends before its overlay record, entry \d+ \(offset \d+, (archive \d+ bytes)\))");
+    static const std::regex index_overlay(R"(the archive ends inside its index, before the entry of overlay record \d+)");
+    if (std::regex_match(reason, m, before_record)) return "the archive ends before their records (" + m[1].str() + ")";
+    if (std::regex_match(reason, m, before_overlay))
+        return "the archive ends before their overlay records (" + m[1].str() + ")";
+    if (std::regex_match(reason, index_overlay))
+        return "the archive ends inside its index, before the entries of their overlay records";
+    if (reason == "it repeats a record that could not be read") return "they repeat a record that could not be read";
+    return reason;
+}
+
+}  // namespace
+
+std::string collapsed(const std::string& lines) {
+    static const std::regex not_written(R"(tivoka: (CGKWZ([0-9A-F]{3})\.(BMP|PNG)) not written: (.*))");
+    struct run {
+        std::string first, last, text, shared;
+        int last_entry = -2;
+    } pending;
+    std::string out;
+    auto say = [&out, &pending] {
+        if (pending.first.empty()) return;
+        out += pending.first == pending.last ? "tivoka: " + pending.first + " not written: " + pending.text + "\n"
+                                             : "tivoka: " + pending.first + " to " + pending.last +
+                                                   " not written: " + pending.shared + "\n";
+        pending = run();
+    };
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, not_written)) {
+            say();
+            out += line + "\n";
+            continue;
+        }
+        const int entry = std::stoi(m[2].str(), nullptr, 16);
+        const std::string shared = together(m[4].str());
+        if (!pending.first.empty() && entry == pending.last_entry + 1 && shared == pending.shared) {
+            pending.last = m[1].str();
+            pending.last_entry = entry;
+            continue;
+        }
+        say();
+        pending = {m[1].str(), m[1].str(), m[4].str(), shared, entry};
+    }
+    say();
+    return out;
+}
+
+std::string entry_lines(const std::string& err) {
+    static const std::regex summary_line(R"(tivoka: \d+ pictures written, \d+ entries not written(, \d+ frames written)?\n$)");
+    const std::string lines = tool_messages(err);
+    std::smatch m;
+    if (!std::regex_search(lines, m, summary_line)) return lines;
+    const size_t at = size_t(m.position(0));
+    if (at != 0 && lines[at - 1] != '\n') return lines;
+    return lines.substr(0, at);
+}
+
+std::string said_of(const std::string& path, const std::string& reason) {
+    return "tivoka: " + path + (reason == NEITHER ? " " : ": ") + reason + "\n";
+}
+
+std::string summary(int pictures, int not_written, int frames) {
+    std::string line = "tivoka: " + std::to_string(pictures) + " pictures written, " + std::to_string(not_written) +
+                       " entries not written";
+    if (frames >= 0) line += ", " + std::to_string(frames) + " frames written";
+    return line + "\n";
+}
 
 }  // namespace e2e
 

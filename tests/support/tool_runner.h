@@ -112,6 +112,21 @@ bool is_special_entry(int n);
 namespace e2e {
 // The tool's own lines on standard error (under Wine, without Wine's, and with LF ends).
 std::string tool_messages(const std::string& err);
+
+// The lines the tool says of entries not written, one an entry, as they are said once
+// entries in a row not written for the same reason share one line: "tivoka: A to B not
+// written: R", with R in its words for several ("the archive ends before their records
+// (archive L bytes)").
+std::string collapsed(const std::string& lines);
+// The tool's lines but the summary that ends a run that had a problem (its own tests
+// check it), for the tests of the lines before it.
+std::string entry_lines(const std::string& err);
+// What a regular file of no disc format, named as a medium, is said to be.
+constexpr const char* NEITHER = "is neither a disc image (no ISO 9660 file system) nor an archive (it does not begin with SIFF)";
+// The line said of a medium: "tivoka: PATH: REASON", or for NEITHER "tivoka: PATH is neither ...".
+std::string said_of(const std::string& path, const std::string& reason);
+// The summary line of a run that had a problem.
+std::string summary(int pictures, int not_written, int frames = -1);
 }  // namespace e2e
 
 namespace e2e {
