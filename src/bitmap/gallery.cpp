@@ -98,11 +98,13 @@ std::string gallery::page(const output_naming& naming) const {
     std::string page, file;
     page.reserve(8192 + 400 * pictures.size());  // about what a picture's figure takes
     page = PAGE_HEAD;
+    // Each kind's label counts the entries it shows, each with its frames.
     int count[ENTRY_KINDS] = {};
     int entries = 0;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        if (pictures[i].frame == 0) ++entries;
-        ++count[int(pictures[i].kind)];
+    for (const shown_picture& p : pictures) {
+        if (p.frame != 0) continue;
+        ++entries;
+        ++count[int(p.kind)];
     }
     // The kinds that have buttons: every kind of picture.
     const entry_kind shown_kinds[] = {entry_kind::eight_bit, entry_kind::four_bit, entry_kind::direct,

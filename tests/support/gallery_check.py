@@ -9,7 +9,8 @@ character set and a title, every element closed in order, no id twice), self-con
 (no script, no link or stylesheet, no address with a scheme or from the root), and show
 every picture file of the folder exactly once, as an image of its width and height that
 loads lazily inside a link to the file, in entry order, each entry's frames in the
-entry's own group after its picture. EMPTY is how many pictures without pixels the page
+entry's own group after its picture. Each kind's filter label counts the groups it
+shows. EMPTY is how many pictures without pixels the page
 shows as text (default 0), whether their files (BMP) exist or not (PNG). Prints what is
 wrong and ends with status 1 if anything is.
 """
@@ -37,6 +38,9 @@ class Page(html.parser.HTMLParser):
         self.doctype = self.lang = self.charset = self.title = False
         self.images, self.links, self.empty_texts = [], [], 0
         self.groups = []  # each entry's group: the file names of its images, in order
+        self.group_kinds = []  # each group's kind, from its class
+        self.labels = {}  # each kind's filter label: its text
+        self.label_for = None
         self.in_empty = False
 
     def handle_decl(self, decl):
@@ -59,6 +63,11 @@ class Page(html.parser.HTMLParser):
             self.charset = True
         if tag == "div" and "entry" in a.get("class", "").split():
             self.groups.append([])
+            kinds = [c[5:] for c in a.get("class", "").split() if c.startswith("kind-")]
+            self.group_kinds.append(kinds[0] if kinds else None)
+        if tag == "label" and a.get("for", "").startswith("show-"):
+            self.label_for = a["for"][5:]
+            self.labels[self.label_for] = ""
         if tag == "div" and a.get("class") == "empty":
             self.in_empty = True
         if tag == "a":
@@ -73,6 +82,8 @@ class Page(html.parser.HTMLParser):
             self.open.append(tag)
 
     def handle_endtag(self, tag):
+        if tag == "label":
+            self.label_for = None
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -81,6 +92,8 @@ class Page(html.parser.HTMLParser):
         self.open.pop()
 
     def handle_data(self, data):
+        if self.label_for is not None and self.open and self.open[-1] == "label":
+            self.labels[self.label_for] += data
         if self.open and self.open[-1] == "title" and data.strip():
             self.title = True
         if self.in_empty and "empty picture" in data:
@@ -113,6 +126,12 @@ def main():
         problems.append("links and images differ")
     if page.empty_texts != empty_count:
         problems.append("%d empty pictures shown as text, %d expected" % (page.empty_texts, empty_count))
+    for kind, text in page.labels.items():
+        if kind == "all":
+            continue
+        shown_groups = page.group_kinds.count(kind)
+        if text != "%s (%d)" % (kind, shown_groups):
+            problems.append("the label %r shows %d entries" % (text, shown_groups))
     order = []
     for group in page.groups:
         named = [g for g in group if g]
