@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string countdown_only() {
-    std::string out;
-    char line[16];
-    for (int n = 0; n < 1551; ++n) {
-        std::snprintf(line, sizeof line, "%4d\r", 1550 - n);
-        out += line;
-    }
-    return out;
-}
-
 // Pictures at entries 2, 3 and 5, and a sheet whose parts have three more frames.
 sample::archive with_pictures() {
     sample::archive a;

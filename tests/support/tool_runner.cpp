@@ -241,15 +241,17 @@ std::string console(const std::string& text) {
     return out;
 }
 
-std::string full_countdown() {
+std::string countdown_only() {
     std::string out;
     char line[16];
     for (int n = 0; n < 1551; ++n) {
         std::snprintf(line, sizeof line, "%4d\r", 1550 - n);
         out += line;
     }
-    return console(out + "\ncompleted!\n");
+    return out;
 }
+
+std::string full_countdown() { return console(countdown_only() + "\ncompleted!\n"); }
 
 std::string bmp_name(int n) {
     char name[32];

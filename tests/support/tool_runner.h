@@ -97,6 +97,8 @@ std::string console(const std::string& text);
 // The standard output of a complete pass: the countdown from 1550 to 0, then the
 // completion line.
 std::string full_countdown();
+// The countdown alone, without the completion line, as the console shows it.
+std::string countdown_only();
 
 // A path as the tool under test names it: under Wine its Windows form (Z:\...).
 std::string tool_path(const std::string& path);
