@@ -15,6 +15,7 @@
 
 #include "disc/cue_sheet.h"
 #include "disc/iso9660_root.h"
+#include "disc/name_match.h"
 
 namespace {
 
@@ -46,31 +47,64 @@ bool raw_data_offset(const input_file& file, disc_layout& layout) {
     return true;
 }
 
-// The layout of an image that holds its sectors by itself: an ISO image or a drive,
-// or a raw image whose sector 16 is a MODE1 or MODE2 data sector.
+// Where a raw image's data track may begin at the latest: after a pregap of a few
+// seconds (ripping tools keep the usual 150 frames, two seconds).
+constexpr uint64_t LONGEST_PREGAP = 75 * 10;
+
+// The first frame at or after `from` whose first bytes are the sync pattern, looked for
+// up to LONGEST_PREGAP frames in; false when there is none.
+bool find_sync(const input_file& file, uint64_t from, uint64_t& frame) {
+    uint8_t head[sizeof SYNC];
+    for (uint64_t k = from; k <= LONGEST_PREGAP; ++k) {
+        const int64_t got = read_at(file, k * RAW_FRAME, head, sizeof head, nullptr);
+        if (got != int64_t(sizeof head)) return false;
+        if (std::memcmp(head, SYNC, sizeof SYNC) == 0) {
+            frame = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The layout of an image that holds its sectors by itself: an ISO image or a drive, or
+// a raw image whose sector 16 is a MODE1 or MODE2 data sector, its data track from the
+// start of the file or after a pregap, found by the sync pattern of its first frame.
 bool sector_layout(const input_file& file, disc_layout& layout) {
     layout = disc_layout();
     if (has_volume_descriptor(file, layout)) return true;
     layout.frame = RAW_FRAME;
-    return raw_data_offset(file, layout) && has_volume_descriptor(file, layout);
+    if (raw_data_offset(file, layout) && has_volume_descriptor(file, layout)) return true;
+    uint64_t first = 0;
+    for (uint64_t from = 0; find_sync(file, from, first); from = first + 1) {
+        layout.start = first * RAW_FRAME;
+        if (raw_data_offset(file, layout) && has_volume_descriptor(file, layout)) return true;
+    }
+    layout = disc_layout();
+    return false;
 }
 
-// Formats the tool refuses, known by their own marks: an NRG image ends in "NER5" and
-// a 64-bit offset, or "NERO" and a 32-bit one; a cdrdao TOC file is text that names its
-// image in a DATAFILE or FILE line.
-const char* refused_format(const input_file& file) {
+// Formats the tool refuses, known by their own marks: a CHD image begins with
+// "MComprHD"; a cdrdao TOC file is text that names its image in a DATAFILE or FILE
+// line.
+std::string refused_format(const input_file& file, const std::string& path) {
+    if (holds_at(file, 0, "MComprHD")) {
+        std::string base = path;
+        if (base.size() > 4 && equal_ignoring_case(base.substr(base.size() - 4), ".chd")) base.resize(base.size() - 4);
+        return "CHD images are not read; convert it to BIN/CUE first: chdman extractcd -i " + path + " -o " + base +
+               ".cue";
+    }
     const uint64_t length = file.length;
     if ((length >= 12 && holds_at(file, length - 12, "NER5")) || (length >= 8 && holds_at(file, length - 8, "NERO")))
         return "NRG images are not read; convert it to an ISO image or BIN/CUE";
     char text[4096];
     const int64_t got = read_at(file, 0, reinterpret_cast<uint8_t*>(text), sizeof text - 1, nullptr);
-    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return nullptr;
+    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return "";
     text[got] = '\0';
     const char* first = text + std::strspn(text, " \t\r\n");
     for (const char* session : {"CD_ROM_XA", "CD_ROM", "CD_DA", "CD_I"})
         if (std::strncmp(first, session, std::strlen(session)) == 0 && std::strstr(text, "TRACK "))
             return "cdrdao TOC files are not read; name the image file it describes instead";
-    return nullptr;
+    return "";
 }
 
 // Opens a file of the medium (the image, or the file a sheet names) when it is a
@@ -96,7 +130,7 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         return false;
     }
     if (sector_layout(track.image, track.layout)) return true;
-    if (const char* refused = refused_format(track.image)) {
+    if (const std::string refused = refused_format(track.image, path); !refused.empty()) {
         reason = refused;
         return false;
     }

@@ -77,9 +77,11 @@ void put_both_endian16(bytes& out, size_t at, uint32_t value) {
 }
 
 // A directory record (ECMA-119 9.1) at `at`; returns its length.
-size_t put_record(bytes& out, size_t at, uint32_t extent, uint32_t size, uint8_t flags, const std::string& name) {
+size_t put_record(bytes& out, size_t at, uint32_t extent, uint32_t size, uint8_t flags, const std::string& name,
+                  uint8_t attribute_blocks = 0) {
     const size_t length = 33 + name.size() + (name.size() % 2 == 0 ? 1 : 0);
     out[at] = uint8_t(length);
+    out[at + 1] = attribute_blocks;
     put_both_endian32(out, at + 2, extent);
     put_both_endian32(out, at + 10, size);
     out[at + 18] = 126;  // 2026, as years since 1900
@@ -111,11 +113,15 @@ bytes iso_image(const std::vector<iso_file>& files) {
         for (size_t k = sizes.size(); k-- > 0;) {
             offset -= sizes[k];
             first[k] = uint32_t(out.size() / DATA);
+            // An extended attribute record the reader must step over: bytes that are no
+            // archive's.
+            out.insert(out.end(), size_t(file.attribute_blocks) * DATA, uint8_t(0xA5));
             out.insert(out.end(), file.content.begin() + long(offset), file.content.begin() + long(offset + sizes[k]));
             out.resize((out.size() + DATA - 1) / DATA * DATA, 0);
         }
         for (size_t k = 0; k < sizes.size(); ++k)
-            at += put_record(out, at, first[k], uint32_t(sizes[k]), k + 1 < sizes.size() ? 0x80 : 0, file.name);
+            at += put_record(out, at, first[k], uint32_t(sizes[k]), k + 1 < sizes.size() ? 0x80 : 0, file.name,
+                             file.attribute_blocks);
     }
     // The primary volume descriptor (ECMA-119 8.4) and the set terminator.
     bytes& pvd = out;

@@ -29,10 +29,13 @@ namespace sample {
 // A file of an ISO 9660 image: its name as the directory records it ("CG.KWZ;1"), and
 // its content. With `split`, the file is recorded in extents of these sizes (the rest
 // in a last one), laid out on the disc in the reverse order, as ISO 9660 allows.
+// With `attribute_blocks`, each extent begins with an extended attribute record of that
+// many sectors, which its directory record counts in its byte 1.
 struct iso_file {
     std::string name;
     bytes content;
     std::vector<size_t> split = {};
+    uint8_t attribute_blocks = 0;
 };
 
 // A small ISO 9660 image of 2,048-byte sectors, nothing but what the file system needs:
