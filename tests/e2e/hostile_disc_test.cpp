@@ -67,15 +67,14 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
     bytes in_front(3 * 2048, 0);
     in_front.insert(in_front.end(), iso.begin(), iso.end());
     const bytes raw = sample::raw_data_track(iso, 1);
-    const std::string nrg_reason = "NRG images are not read; convert it to an ISO image or BIN/CUE";
 
     struct {
         std::string name;
         bytes content;
         std::string reason;
     } cases[] = {
-        {"game.nrg", nrg, nrg_reason},
-        {"old.nrg", old_nrg, nrg_reason},
+        {"game.nrg", nrg, "the NRG image's chunk list runs past its end"},
+        {"old.nrg", old_nrg, "the NRG image holds no track table the tool reads (DAOI or DAOX)"},
         {"game.toc", text("CD_ROM\n\nTRACK MODE1\nDATAFILE \"fifo.bin\"\n"),
          "cdrdao TOC files are not read; name the image file it describes instead"},
         // libcdio opened <sheet>.bin for any text it did not take: a FIFO there hung.

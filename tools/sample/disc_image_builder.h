@@ -22,6 +22,25 @@ bytes audio_track(size_t sectors);
 // `data_sectors` sectors of data in the same file.
 std::string cue_sheet(const std::string& bin, int mode, size_t data_sectors, size_t audio_sectors = 0);
 
+// Raw 2,352-byte sectors with 96 bytes of subchannel after each, as images that keep it
+// hold them (2,448-byte frames).
+bytes with_subchannel(const bytes& raw);
+
+// An NRG image (version 1 with `version` 1, else 2) of one data track, `pregap` bytes of
+// silence before it: the track's bytes, a CUEX or CUES chunk, the DAOI or DAOX track
+// table (an audio track first with `audio_first`), END!, and the footer. `sector` is
+// the track's sector size, `mode` its mode byte.
+bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, size_t pregap, bool audio_first = false);
+
+// An MDS file for an MDF image `mdf_name` ("*.mdf" for the MDS file's own name) holding
+// one data track of `sector`-byte sectors (2448: with the subchannel) at `start`, after
+// an audio track with `audio_first`.
+bytes mds_descriptor(uint32_t sector, uint64_t start, const std::string& mdf_name, bool audio_first = false);
+
+// A CCD file for a raw IMG image: an audio track of `audio_sectors` sectors (none with
+// 0), then a data track of `mode`.
+std::string ccd_descriptor(int mode, size_t audio_sectors);
+
 }  // namespace sample
 
 namespace sample {
