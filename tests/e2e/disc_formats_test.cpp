@@ -107,3 +107,43 @@ TEST(DiscFormats, RefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// On Linux and on Windows alike, a path names the medium itself: a disc image of each
+// kind, a directory, the archive itself. On Windows, an argument that names nothing
+// keeps its first letter as the drive.
+TEST(DiscFormats, NamedByTheirPaths) {
+    tool_run reference;
+    const std::string archive = sample_archive(reference);
+    const auto expected = directory_run(archive);
+    const bytes iso = sample::iso_image({{"CG.KWZ;1", sample::read_file(archive)}});
+    const bytes mode1 = sample::raw_data_track(iso, 1);
+    const std::string media = reference.root() + "/media";
+    fs::create_directories(media + "/folder");
+    fs::copy_file(archive, media + "/folder/CG.KWZ");
+    fs::copy_file(archive, media + "/copy.kwz");
+    sample::write_file(media + "/game.iso", iso);
+    sample::write_file(media + "/game.bin", mode1);
+    const std::string sheet = sample::cue_sheet("game.bin", 1, iso.size() / 2048);
+    sample::write_file(media + "/game.cue", bytes(sheet.begin(), sheet.end()));
+    sample::write_file(media + "/game.nrg", sample::nrg_image(mode1, 2352, 0x05, 2, 0));
+    sample::write_file(media + "/game.mds", sample::mds_descriptor(2352, 0, "*.mdf"));
+    sample::write_file(media + "/game.mdf", mode1);
+    sample::write_file(media + "/game.ccd", text(sample::ccd_descriptor(1, 0)));
+    sample::write_file(media + "/game.img", mode1);
+    for (const std::string name : {"game.iso", "game.bin", "game.cue", "game.nrg", "game.mds", "game.ccd", "folder",
+                                   "copy.kwz"}) {
+        SCOPED_TRACE(name);
+        tool_run t;
+        expect_as_directory_run(t, t.run({tool_path(media + "/" + name)}), expected);
+    }
+    if (!under_wine()) return;
+    tool_run t;
+    t.map_drive('T', "");
+    const run_result r = t.run({"T:\\NOTHING.CUE"});
+    EXPECT_EQ(r.out, console("file open error![T:\\CG.KWZ]\n"));
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
