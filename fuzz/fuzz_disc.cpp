@@ -4,8 +4,9 @@
 // Input layout:
 //   byte 0     % 4 = 0: the rest is an image on its own;
 //              % 4 = 1 or 3: the rest is a BIN file that a CUE sheet names (MODE1, MODE2);
-//              % 4 = 2: the rest is a CUE sheet's text, beside an image of the harness's
-//              own (disc.bin, disc.iso) and a FIFO (fifo.bin) that must never be opened
+//              % 4 = 2: the rest is a CUE sheet's text (or an MDS or CCD file), beside
+//              images of the harness's own (disc.bin, disc.iso, fifo.img, fifo.mdf) and
+//              a FIFO (fifo.bin) that must never be opened
 //   bytes 1 .. the image or the sheet
 #include <cstddef>
 #include <cstdint>

@@ -109,9 +109,10 @@ outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t r
 
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
     if (size == 0) return {};
-    // Form 2: the bytes are a CUE sheet's text, named fifo.cue beside a FIFO fifo.bin
-    // (which the reader must never open) and an image of the harness's own, disc.bin
-    // (raw, MODE1) and disc.iso. Forms 1 and 3: a BIN (MODE1, MODE2) that a sheet of the
+    // Form 2: the bytes are a CUE sheet's text (or an MDS or CCD file), named fifo.cue
+    // beside a FIFO fifo.bin (which the reader must never open) and an image of the
+    // harness's own, disc.bin (raw, MODE1), disc.iso, and fifo.img and fifo.mdf, copies
+    // of disc.bin, which a CCD or an MDS file of that name reads. Forms 1 and 3: a BIN (MODE1, MODE2) that a sheet of the
     // harness's names. Form 0: the image on its own.
     const int form = data[0] % 4;
     const std::string bin = scratch + "/disc.bin", sheet = scratch + "/disc.cue";
@@ -126,8 +127,10 @@ outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
         const std::string fifo = scratch + "/fifo.bin";
         if (access(fifo.c_str(), F_OK) != 0 && mkfifo(fifo.c_str(), 0600) != 0) std::abort();
         image = scratch + "/fifo.cue";
-        if (!sample::write_file(image, sample::bytes(data + 1, data + size)) || !sample::write_file(bin, sample::raw_data_track(iso, 1)) ||
-            !sample::write_file(scratch + "/disc.iso", iso))
+        static const sample::bytes raw = sample::raw_data_track(iso, 1);
+        if (!sample::write_file(image, sample::bytes(data + 1, data + size)) || !sample::write_file(bin, raw) ||
+            !sample::write_file(scratch + "/disc.iso", iso) || !sample::write_file(scratch + "/fifo.img", raw) ||
+            !sample::write_file(scratch + "/fifo.mdf", raw))
             std::abort();
     } else {
         if (!sample::write_file(bin, sample::bytes(data + 1, data + size))) std::abort();

@@ -1,24 +1,25 @@
 // CUE sheet: text lines of a keyword and its fields, separated by spaces or tabs,
-// ending in LF, CR LF or CR, after an optional UTF-8 byte-order mark. The lines read:
+// ending in LF, CR LF or CR, in UTF-8 (or any 8-bit encoding) after an optional
+// byte-order mark, or in UTF-16 after its byte-order mark. The lines read:
 //   FILE "Game (Track 1).bin" BINARY    the first file (a name without blanks may go
 //                                       unquoted), relative to the sheet's directory
 //   TRACK 01 MODE1/2352                 its first track, which must hold data
 //   INDEX 01 00:00:00                   where that track starts in the file, in
 //                                       minutes, seconds and frames (75 a second)
-// Every other line is blank or begins with a keyword a sheet may hold (REM, TITLE, ...),
-// whatever follows it; a line that does not means the file is no sheet. The sheet is
-// read as far as the first track's INDEX 01, in blocks, whatever its length.
+// Every other line is blank or begins with a keyword a sheet may hold (REM, TITLE, the
+// CD-TEXT fields, ...), whatever follows it. A file whose first line does not is no
+// sheet; a later line that the reader cannot take is named in the reason, with its
+// number. The sheet is read as far as the first track's INDEX 01, in blocks, whatever
+// its length.
 #include "disc/cue_sheet.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "disc/descriptor_file.h"
 #include "disc/name_match.h"
 
 namespace {
@@ -51,38 +52,54 @@ const track_mode DATA_MODES[] = {
     {"MODE1/2048", 2048, 0}, {"MODE1/2352", 2352, 16}, {"MODE2/2352", 2352, 24},
     {"MODE2/2336", 2336, 8}, {"CDI/2352", 2352, 24},   {"MODE2/2048", 2048, 0},
 };
-const char* const KEYWORDS[] = {"REM",   "CATALOG", "CDTEXTFILE", "FILE",    "FLAGS",      "INDEX", "ISRC",
-                                "PERFORMER", "POSTGAP", "PREGAP", "SONGWRITER", "TITLE", "TRACK"};
+// The sheet's own keywords, then those of CD-TEXT.
+const char* const KEYWORDS[] = {
+    "REM",      "CATALOG",  "CDTEXTFILE", "FILE",      "FLAGS",     "INDEX",     "ISRC",   "PERFORMER",
+    "POSTGAP",  "PREGAP",   "SONGWRITER", "TITLE",     "TRACK",     "ARRANGER",  "COMPOSER", "MESSAGE",
+    "DISC_ID",  "GENRE",    "TOC_INFO1",  "TOC_INFO2", "UPC_EAN",   "SIZE_INFO", "LANGUAGE", "LANGUAGE_MAP",
+};
 
 // What the sheet has told so far.
 struct sheet_reading {
     std::string file, file_type, mode;
     bool file_seen = false, track_seen = false, start_seen = false, not_a_sheet = false;
     uint64_t start_frames = 0;
-    bool done() const { return not_a_sheet || start_seen; }
+    unsigned line_number = 0, lines_taken = 0;
+    std::string bad_line;  // what is wrong with a line that cannot be taken
+    bool done() const { return not_a_sheet || start_seen || !bad_line.empty(); }
 };
 
+// A line the reader cannot take: in a file that is a sheet so far, named with its
+// number; in one whose first line it is, the file is no sheet.
+void cannot_take(sheet_reading& sheet, const std::string& line, const char* why) {
+    if (sheet.lines_taken == 0) {
+        sheet.not_a_sheet = true;
+        return;
+    }
+    const std::string shown = printable_name(line.substr(0, 60)) + (line.size() > 60 ? "..." : "");
+    sheet.bad_line = "line " + std::to_string(sheet.line_number) + " of the sheet " + why + ": " + shown;
+}
+
 void read_line(const std::string& line, sheet_reading& sheet) {
-    // The keyword is the line's first letters; whatever follows is its fields (a
-    // comment may hold anything, a NUL byte too).
+    ++sheet.line_number;
+    // The keyword is the line's first word of letters, digits and '_'; whatever follows
+    // is its fields (a comment may hold anything, a NUL byte too).
     size_t at = 0;
     while (at < line.size() && blank(line[at])) ++at;
     const size_t start = at;
-    while (at < line.size() && isalpha(static_cast<unsigned char>(line[at]))) ++at;
+    while (at < line.size() && (isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_')) ++at;
     const std::string keyword = line.substr(start, at - start);
     if (keyword.empty() && at == line.size()) return;
     bool known = false;
     for (const char* k : KEYWORDS) known = known || equal_ignoring_case(keyword, k);
-    if (!known) {
-        sheet.not_a_sheet = true;
-        return;
-    }
+    if (!known) return cannot_take(sheet, line, "begins with no keyword of a sheet");
+    ++sheet.lines_taken;
     if (equal_ignoring_case(keyword, "FILE") && !sheet.file_seen) {
         sheet.file = next_field(line, at);
         sheet.file_type = next_field(line, at);
         sheet.file_seen = true;
     } else if (equal_ignoring_case(keyword, "TRACK")) {
-        if (!sheet.file_seen) sheet.not_a_sheet = true;  // a track must lie in a file
+        if (!sheet.file_seen) return cannot_take(sheet, line, "has a track before any FILE");
         if (sheet.track_seen) {
             sheet.start_seen = true;  // the first track had no INDEX 01: it starts the file
             return;
@@ -96,55 +113,120 @@ void read_line(const std::string& line, sheet_reading& sheet) {
         const std::string position = next_field(line, at);
         char end = 0;
         if (std::sscanf(position.c_str(), "%u:%u:%u%c", &minutes, &seconds, &frames, &end) != 3 || seconds >= 60 ||
-            frames >= 75) {
-            sheet.not_a_sheet = true;
-            return;
-        }
+            frames >= 75)
+            return cannot_take(sheet, line, "has no position of minutes, seconds and frames");
         sheet.start_frames = (uint64_t(minutes) * 60 + seconds) * 75 + frames;
         sheet.start_seen = true;
     }
 }
 
+// The sheet's text, a character after another, as UTF-8 bytes: the file's bytes, or
+// its UTF-16 code units (a surrogate pair as one character) after their byte-order mark.
+class sheet_text {
+public:
+    explicit sheet_text(const input_file& file) : file_(file), block_(65536) {}
+
+    // The next byte of text; false at the end of the file.
+    bool next(char& c) {
+        if (pending_at_ < pending_.size()) {
+            c = pending_[pending_at_++];
+            return true;
+        }
+        if (!started_) start();
+        if (!utf16_) return next_byte(c);
+        uint32_t unit = 0;
+        if (!next_unit(unit)) return false;
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            uint32_t low = 0;
+            if (next_unit(low) && low >= 0xDC00 && low < 0xE000) unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        encode(unit);
+        c = pending_[pending_at_++];
+        return true;
+    }
+
+private:
+    void start() {
+        started_ = true;
+        uint8_t mark[3] = {};
+        const int64_t got = read_at(file_, 0, mark, 3, nullptr);
+        if (got >= 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
+            offset_ = 3;
+        } else if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
+            utf16_ = true;
+            big_endian_ = mark[0] == 0xFE;
+            offset_ = 2;
+        }
+    }
+    bool next_byte(char& c) {
+        if (at_ == length_) {
+            const int64_t got = read_at(file_, offset_, reinterpret_cast<uint8_t*>(block_.data()), block_.size(), nullptr);
+            if (got <= 0) return false;
+            offset_ += uint64_t(got);
+            at_ = 0;
+            length_ = size_t(got);
+        }
+        c = block_[at_++];
+        return true;
+    }
+    bool next_unit(uint32_t& unit) {
+        char a = 0, b = 0;
+        if (!next_byte(a) || !next_byte(b)) return false;
+        const uint32_t first = uint8_t(a), second = uint8_t(b);
+        unit = big_endian_ ? first << 8 | second : second << 8 | first;
+        return true;
+    }
+    void encode(uint32_t unit) {
+        pending_.clear();
+        pending_at_ = 0;
+        if (unit < 0x80) {
+            pending_.push_back(char(unit));
+        } else if (unit < 0x800) {
+            pending_.push_back(char(0xC0 | unit >> 6));
+            pending_.push_back(char(0x80 | (unit & 0x3F)));
+        } else if (unit < 0x10000) {
+            pending_.push_back(char(0xE0 | unit >> 12));
+            pending_.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
+            pending_.push_back(char(0x80 | (unit & 0x3F)));
+        } else {
+            pending_.push_back(char(0xF0 | unit >> 18));
+            pending_.push_back(char(0x80 | ((unit >> 12) & 0x3F)));
+            pending_.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
+            pending_.push_back(char(0x80 | (unit & 0x3F)));
+        }
+    }
+
+    const input_file& file_;
+    std::vector<char> block_;
+    uint64_t offset_ = 0;
+    size_t at_ = 0, length_ = 0;
+    bool started_ = false, utf16_ = false, big_endian_ = false;
+    std::string pending_;
+    size_t pending_at_ = 0;
+};
+
 // Reads the lines of the file until the sheet has told where its first track starts, or
 // shows it is none.
 void read_lines(const input_file& file, sheet_reading& sheet) {
-    std::vector<char> block(65536);
+    sheet_text text(file);
     std::string line;
     line.reserve(LONGEST_LINE_KEPT);
-    uint64_t offset = 0;
-    bool first_block = true, after_cr = false;
-    for (;;) {
-        const int64_t got = read_at(file, offset, reinterpret_cast<uint8_t*>(block.data()), block.size(), nullptr);
-        if (got <= 0) break;
-        offset += uint64_t(got);
-        size_t i = 0;
-        if (first_block && got >= 3 && std::memcmp(block.data(), "\xEF\xBB\xBF", 3) == 0) i = 3;
-        first_block = false;
-        for (; i < size_t(got); ++i) {
-            const char c = block[i];
-            if (c == '\n' && after_cr) {
-                after_cr = false;
-                continue;
-            }
-            after_cr = c == '\r';
-            if (c == '\n' || c == '\r') {
-                read_line(line, sheet);
-                line.clear();
-                if (sheet.done()) return;
-            } else if (line.size() < LONGEST_LINE_KEPT) {
-                line.push_back(c);
-            }
+    bool after_cr = false;
+    for (char c; text.next(c);) {
+        if (c == '\n' && after_cr) {
+            after_cr = false;
+            continue;
+        }
+        after_cr = c == '\r';
+        if (c == '\n' || c == '\r') {
+            read_line(line, sheet);
+            line.clear();
+            if (sheet.done()) return;
+        } else if (line.size() < LONGEST_LINE_KEPT) {
+            line.push_back(c);
         }
     }
     read_line(line, sheet);
-}
-
-// The directory of the file a path leads to, after symbolic links, with its separator.
-std::string directory_of(const std::string& path) {
-    char resolved[PATH_MAX];
-    const std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-    const size_t slash = real.find_last_of('/');
-    return slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -154,7 +236,12 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::
     reason.clear();
     sheet_reading sheet;
     read_lines(file, sheet);
-    if (sheet.not_a_sheet || !sheet.file_seen || !sheet.track_seen || sheet.file.empty()) return false;
+    if (sheet.not_a_sheet) return false;
+    if (!sheet.bad_line.empty()) {
+        reason = sheet.bad_line;
+        return false;
+    }
+    if (!sheet.file_seen || !sheet.track_seen || sheet.file.empty()) return false;
     const track_mode* mode = nullptr;
     for (const track_mode& m : DATA_MODES)
         if (equal_ignoring_case(sheet.mode, m.name)) mode = &m;
@@ -166,13 +253,7 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::
         reason = "the sheet's first track is not in a BINARY file (" + sheet.file_type + ")";
         return false;
     }
-    const std::string directory = sheet.file[0] == '/' ? std::string() : directory_of(sheet_path);
-    image = directory + sheet.file;
-    struct stat info;
-    if (lstat(image.c_str(), &info) != 0 && errno == ENOENT && sheet.file.find('/') == std::string::npos) {
-        const std::string other = find_ignoring_case(directory.empty() ? "./" : directory, sheet.file);
-        if (!other.empty()) image = directory + other;
-    }
+    image = file_beside(sheet_path, sheet.file);
     layout.frame = mode->frame;
     layout.data_offset = mode->data_offset;
     layout.start = sheet.start_frames * mode->frame;

@@ -5,16 +5,24 @@
 //     at sector 16;
 //   - a raw image of 2,352-byte sectors (a .bin on its own), MODE1 or MODE2, known by
 //     the sync pattern and the volume descriptor of its sector 16;
-//   - a CUE sheet, read for the image its first track lies in (cue_sheet.cpp).
-// NRG images and cdrdao TOC files are recognised and refused with a reason. Every file
+//   - a CUE sheet, read for the image its first track lies in (cue_sheet.cpp);
+//   - an MDS file (mds_image.cpp) or a CCD file (ccd_image.cpp), read for the MDF or IMG
+//     image beside it;
+//   - an NRG image, read for its first data track (nrg_image.cpp).
+// CHD images and cdrdao TOC files are recognised and refused with a reason. Every file
 // opened is checked to be a regular file or a block device first, without blocking.
 #include "disc/disc_image.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "disc/ccd_image.h"
 #include "disc/cue_sheet.h"
+#include "disc/mds_image.h"
+#include "disc/descriptor_file.h"
 #include "disc/iso9660_root.h"
+#include "disc/name_match.h"
+#include "disc/nrg_image.h"
 
 namespace {
 
@@ -39,38 +47,68 @@ const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF
 // is no raw data sector.
 bool raw_data_offset(const input_file& file, disc_layout& layout) {
     uint8_t head[16];
-    const uint64_t at = layout.start + DESCRIPTOR_SECTOR * RAW_FRAME;
+    const uint64_t at = layout.start + DESCRIPTOR_SECTOR * layout.frame;
     if (read_at(file, at, head, sizeof head, nullptr) != int64_t(sizeof head)) return false;
     if (std::memcmp(head, SYNC, sizeof SYNC) != 0 || (head[15] != 1 && head[15] != 2)) return false;
     layout.data_offset = head[15] == 1 ? 16 : 24;
     return true;
 }
 
-// The layout of an image that holds its sectors by itself: an ISO image or a drive,
-// or a raw image whose sector 16 is a MODE1 or MODE2 data sector.
+// Where a raw image's data track may begin at the latest: after a pregap of a few
+// seconds (ripping tools keep the usual 150 frames, two seconds).
+constexpr uint64_t LONGEST_PREGAP = 75 * 10;
+
+// The first frame at or after `from` whose first bytes are the sync pattern, looked for
+// up to LONGEST_PREGAP frames in; false when there is none.
+bool find_sync(const input_file& file, uint64_t from, uint64_t& frame) {
+    uint8_t head[sizeof SYNC];
+    for (uint64_t k = from; k <= LONGEST_PREGAP; ++k) {
+        const int64_t got = read_at(file, k * RAW_FRAME, head, sizeof head, nullptr);
+        if (got != int64_t(sizeof head)) return false;
+        if (std::memcmp(head, SYNC, sizeof SYNC) == 0) {
+            frame = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The layout of an image that holds its sectors by itself: an ISO image or a drive, or
+// a raw image whose sector 16 is a MODE1 or MODE2 data sector, its data track from the
+// start of the file or after a pregap, found by the sync pattern of its first frame.
 bool sector_layout(const input_file& file, disc_layout& layout) {
     layout = disc_layout();
     if (has_volume_descriptor(file, layout)) return true;
     layout.frame = RAW_FRAME;
-    return raw_data_offset(file, layout) && has_volume_descriptor(file, layout);
+    if (raw_data_offset(file, layout) && has_volume_descriptor(file, layout)) return true;
+    uint64_t first = 0;
+    for (uint64_t from = 0; find_sync(file, from, first); from = first + 1) {
+        layout.start = first * RAW_FRAME;
+        if (raw_data_offset(file, layout) && has_volume_descriptor(file, layout)) return true;
+    }
+    layout = disc_layout();
+    return false;
 }
 
-// Formats the tool refuses, known by their own marks: an NRG image ends in "NER5" and
-// a 64-bit offset, or "NERO" and a 32-bit one; a cdrdao TOC file is text that names its
-// image in a DATAFILE or FILE line.
-const char* refused_format(const input_file& file) {
-    const uint64_t length = file.length;
-    if ((length >= 12 && holds_at(file, length - 12, "NER5")) || (length >= 8 && holds_at(file, length - 8, "NERO")))
-        return "NRG images are not read; convert it to an ISO image or BIN/CUE";
+// Formats the tool refuses, known by their own marks: a CHD image begins with
+// "MComprHD"; a cdrdao TOC file is text that names its image in a DATAFILE or FILE
+// line.
+std::string refused_format(const input_file& file, const std::string& path) {
+    if (holds_at(file, 0, "MComprHD")) {
+        std::string base = path;
+        if (base.size() > 4 && equal_ignoring_case(base.substr(base.size() - 4), ".chd")) base.resize(base.size() - 4);
+        return "CHD images are not read; convert it to BIN/CUE first: chdman extractcd -i " + path + " -o " + base +
+               ".cue";
+    }
     char text[4096];
     const int64_t got = read_at(file, 0, reinterpret_cast<uint8_t*>(text), sizeof text - 1, nullptr);
-    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return nullptr;
+    if (got <= 0 || std::memchr(text, '\0', size_t(got))) return "";
     text[got] = '\0';
     const char* first = text + std::strspn(text, " \t\r\n");
     for (const char* session : {"CD_ROM_XA", "CD_ROM", "CD_DA", "CD_I"})
         if (std::strncmp(first, session, std::strlen(session)) == 0 && std::strstr(text, "TRACK "))
             return "cdrdao TOC files are not read; name the image file it describes instead";
-    return nullptr;
+    return "";
 }
 
 // Opens a file of the medium (the image, or the file a sheet names) when it is a
@@ -84,6 +122,17 @@ bool open_medium_file(const std::string& path, input_file& file, std::string& re
 
 constexpr const char* UNRECOGNISED = "no ISO 9660 file system";
 
+// A track that a descriptor file or a track table gives: its raw frames' data where
+// their own headers say (a sheet may call a MODE1 track MODE2 or the other way round),
+// and a volume descriptor at its sector 16. `image` names the file in the reason.
+bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, const std::string& image,
+                               std::string& reason) {
+    if (layout.frame >= RAW_FRAME) raw_data_offset(file, layout);
+    if (frames_readable(layout.frame, layout.data_offset) && has_volume_descriptor(file, layout)) return true;
+    reason = printable_name(image) + ": no ISO 9660 file system";
+    return false;
+}
+
 // Opens the medium and finds its sectors; false, with `reason` set, when it holds none
 // that the tool reads (UNRECOGNISED when it is of no format the tool knows).
 bool open_medium(const std::string& path, disc_track& track, std::string& reason) {
@@ -96,26 +145,32 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         return false;
     }
     if (sector_layout(track.image, track.layout)) return true;
-    if (const char* refused = refused_format(track.image)) {
+    switch (read_nrg_layout(track.image, track.layout, reason)) {
+    case nrg_reading::found: return track_layout_holds_a_disc(track.image, track.layout, path, reason);
+    case nrg_reading::refused: return false;
+    case nrg_reading::not_nrg: break;
+    }
+    if (const std::string refused = refused_format(track.image, path); !refused.empty()) {
         reason = refused;
         return false;
     }
+    // The descriptor files: each names the image beside it that holds the track.
     std::string image;
-    if (!read_cue_sheet(track.image, path, image, track.layout, reason)) {
+    bool described = false;
+    for (const auto read : {read_mds_descriptor, read_ccd_descriptor, read_cue_sheet}) {
+        described = read(track.image, path, image, track.layout, reason);
+        if (described || !reason.empty()) break;
+    }
+    if (!described) {
         if (reason.empty()) reason = UNRECOGNISED;
         return false;
     }
     close_input_file(track.image);
     if (!open_medium_file(image, track.image, reason)) {
-        reason = image + ": " + reason;
+        reason = printable_name(image) + ": " + reason;
         return false;
     }
-    // A sheet may call a MODE1 track MODE2 or the other way round: the sector's own
-    // header tells.
-    if (track.layout.frame == RAW_FRAME) raw_data_offset(track.image, track.layout);
-    if (has_volume_descriptor(track.image, track.layout)) return true;
-    reason = image + ": no ISO 9660 file system";
-    return false;
+    return track_layout_holds_a_disc(track.image, track.layout, image, reason);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/container.h"
-#include "disc/disc_image.h"
 #include "disc/medium.h"
 #include "disc/name_match.h"
 #include "platform/input_file.h"
@@ -26,38 +24,8 @@ std::string non_empty_env(const char* name) {
     return value && *value ? value : "";
 }
 
-// What stands for a drive letter: a path, and whether it is to be read as a disc, or
-// is the archive itself.
-struct drive_root {
-    std::string path;
-    bool disc = false;
-    bool archive = false;
-};
-
-// Whether the regular file begins with the archive's magic.
-bool is_an_archive(const std::string& path) {
-    input_file file;
-    open_failure failure;
-    if (!is_regular_file(path) || !open_input_file(path, file, failure)) return false;
-    uint8_t magic[MAGIC_LENGTH];
-    const int64_t got = read_at(file, 0, magic, sizeof magic, nullptr);
-    close_input_file(file);
-    return got > 0 && begins_with_magic(magic, uint64_t(got));
-}
-
-// A medium named by its path: a directory, the archive itself (a copy taken off the
-// disc), or anything else that exists, read as a disc. Empty path, with a line, when
-// nothing is there.
-drive_root medium_at(const std::string& path) {
-    if (is_directory(path)) return {path, false};
-    if (is_an_archive(path)) return {path, false, true};
-    if (path_exists(path)) return {path, true};
-    std::fprintf(stderr, "tivoka: %s: %s\n", path.c_str(), std::strerror(errno));
-    return {};
-}
-
 // Empty path: the letter maps to nothing (`mapped` false) or to nothing that exists.
-drive_root root_of(char letter, bool& mapped) {
+medium_root root_of(char letter, bool& mapped) {
     mapped = true;
     std::string variable = "TIVOKA_DRIVE_";
     variable += ascii_upper(letter);
@@ -75,50 +43,9 @@ drive_root root_of(char letter, bool& mapped) {
     return {};
 }
 
-bool open_on(const drive_root& root, const std::string& name, opened_archive& archive) {
-    if (root.archive) return open_archive_file(root.path, archive);
-    if (root.disc) {
-        switch (open_disc_archive(root.path, name, archive.disc)) {
-        case disc_open::opened: archive.source = &archive.disc; return true;
-        case disc_open::failed: return false;
-        case disc_open::unrecognised: break;
-        }
-        // The archive named as itself is read as the archive, so that it is said to be no
-        // archive whichever way it is named; any other file says it is neither.
-        if (!is_regular_file(root.path)) {
-            say_unrecognised(root.path);
-            return false;
-        }
-        const size_t slash = root.path.find_last_of('/');
-        if (equal_ignoring_case(root.path.substr(slash == std::string::npos ? 0 : slash + 1), name))
-            return open_archive_file(root.path, archive);
-        std::fprintf(stderr,
-                     "tivoka: %s is neither a disc image (no ISO 9660 file system) nor an archive (it does not "
-                     "begin with SIFF)\n",
-                     root.path.c_str());
-        return false;
-    }
-    std::string directory = root.path;
-    if (directory.back() != '/') directory += '/';
-    bool missing = false;
-    if (open_archive_file(directory + name, archive, &missing)) return true;
-    if (!missing) return false;
-    std::string other = find_ignoring_case(directory, name);
-    if (other.empty()) {
-        std::fprintf(stderr, "tivoka: no %s in %s\n", name.c_str(), root.path.c_str());
-        return false;
-    }
-    return open_archive_file(directory + other, archive);
-}
-
 }  // namespace
 
 bool names_a_medium(const std::string& argument) { return argument.find('/') != std::string::npos; }
-
-bool open_medium_archive(const std::string& path, opened_archive& archive) {
-    drive_root root = medium_at(path);
-    return !root.path.empty() && open_on(root, ARCHIVE_NAME, archive);
-}
 
 bool open_drive_archive(const std::string& drive_path, const std::string& argument, opened_archive& archive) {
     if (drive_path.empty()) {
@@ -132,11 +59,11 @@ bool open_drive_archive(const std::string& drive_path, const std::string& argume
     std::string name = drive_path.substr(3);
     if (name.find_first_of("/\\") != std::string::npos) return false;
     bool mapped = true;
-    drive_root root = root_of(drive_path[0], mapped);
+    medium_root root = root_of(drive_path[0], mapped);
     // "tivoka game.iso" means drive G; the user may have meant the file.
     if (!mapped && argument.size() > 1 && path_exists(argument))
         std::fprintf(stderr, "tivoka: to read %s in this directory, name it as a path: ./%s\n", argument.c_str(),
                      argument.c_str());
     if (root.path.empty()) return false;
-    return open_on(root, name, archive);
+    return open_on_medium(root, name, archive);
 }

@@ -9,6 +9,8 @@
 //   bytes 156-189  the root directory's record
 // Directory record (ECMA-119 9.1), the fields read:
 //   byte  0      record length (0: the rest of the sector is padding)
+//   byte  1      length of the extended attribute record, in blocks: the extent begins
+//                with it, and the file's data follows it
 //   bytes 2-5    first sector of the extent, little-endian
 //   bytes 10-13  size in bytes, little-endian
 //   byte  25     flags: bit 1 directory, bit 2 associated file, bit 7 the file goes on in
@@ -19,6 +21,7 @@
 // The root directory's first record is its own ("."), pointing back at it.
 #include "disc/iso9660_root.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -117,7 +120,9 @@ bool find_in_root(disc_file_source& disc, const std::string& name, const std::st
                 return refuse(candidate + " is recorded interleaved, which the tool does not read");
             if (current.count == MAX_EXTENTS)
                 return refuse(candidate + " is recorded in more than " + std::to_string(MAX_EXTENTS) + " extents");
-            current.extents[current.count++] = {u32le(record + 2), u32le(record + 10)};
+            const uint64_t data_sector = uint64_t(u32le(record + 2)) + record[1];
+            if (data_sector > UINT32_MAX) return refuse("the extent of " + candidate + " lies past the end of any disc");
+            current.extents[current.count++] = {uint32_t(data_sector), u32le(record + 10)};
             current.goes_on = (flags & 0x80) != 0;
             if (current.goes_on) continue;
             if (current.name == name) return take(current);

@@ -17,6 +17,20 @@ struct opened_archive {
 
 constexpr const char* ARCHIVE_NAME = "CG.KWZ";
 
+// What stands for a drive letter or a path: a directory, a disc image or drive to read
+// as a disc, or the archive itself.
+struct medium_root {
+    std::string path;
+    bool disc = false;
+    bool archive = false;
+};
+
+// What the path is, by its content; an empty path, with a line, when nothing is there.
+medium_root medium_at(const std::string& path);
+// The file `name` on the medium: in the directory (ignoring case when the exact name
+// is missing), on the disc, or the archive itself.
+bool open_on_medium(const medium_root& root, const std::string& name, opened_archive& archive);
+
 // Whether the argument names a medium by its path rather than a drive letter (on Linux,
 // an argument with a '/'), and the archive on that medium: in the directory, or on the
 // disc image or drive, read exactly as a drive letter's mapping is.

@@ -17,7 +17,8 @@ int64_t read_image(const disc_track& track, uint64_t offset, uint8_t* out, uint6
 // that cannot.
 bool read_raw_sectors(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad) {
     const disc_layout& layout = track.layout;
-    if (!track.frames.data() && !track.frames.allocate(size_t(CHUNK_FRAMES) * RAW_FRAME)) {
+    if (!frames_readable(layout.frame, layout.data_offset) ||
+        (!track.frames.data() && !track.frames.allocate(size_t(CHUNK_FRAMES) * LARGEST_FRAME))) {
         *bad = first;
         return false;
     }

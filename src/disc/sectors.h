@@ -11,11 +11,19 @@
 
 constexpr uint32_t SECTOR = 2048;  // the data of one sector
 constexpr uint32_t RAW_FRAME = 2352;
+constexpr uint32_t LARGEST_FRAME = 2448;  // a raw frame and 96 bytes of subchannel
+
+// Whether the layout's frames are of a size the reader takes, with the data inside them.
+inline bool frames_readable(uint32_t frame, uint32_t data_offset) {
+    return (frame == SECTOR || frame == 2336 || frame == RAW_FRAME || frame == LARGEST_FRAME) &&
+           data_offset <= frame - SECTOR;
+}
 
 // Where sector s's 2,048 bytes of data lie in the image file: at byte
 // start + s x frame + data_offset. An ISO image or a drive: frames of 2,048 bytes; a
 // raw image: 2,352-byte frames (sync, header, for MODE2 a subheader, the data, error
-// codes), or 2,336 for MODE2 without sync and header.
+// codes), 2,448 with the subchannel after each, or 2,336 for MODE2 without sync and
+// header.
 struct disc_layout {
     uint64_t start = 0;
     uint32_t frame = SECTOR;

@@ -42,6 +42,10 @@ std::vector<std::string> regular_files_in(const std::string& directory,
 // whatever the user's language.
 const char* system_error_text(unsigned long error);
 
+// `path` with its directories and symbolic links resolved, as the system sees it; the
+// path itself when it cannot be resolved.
+std::string real_path(const std::string& path);
+
 // Whether `path` exists, and whether it is a directory or a regular file.
 bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);

@@ -115,3 +115,9 @@ bool is_regular_file(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+std::string real_path(const std::string& path) {
+    char resolved[MAX_PATH * 4];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof resolved, resolved, nullptr);
+    return length > 0 && length < sizeof resolved ? std::string(resolved, length) : path;
+}

@@ -22,6 +22,15 @@ namespace {
 
 bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 
+// An ASCII text as UTF-16 after its byte-order mark.
+std::string utf16(const std::string& ascii, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += big_endian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+    }
+    return out;
+}
+
 TEST(CueSheets, ReadAsRippingToolsWriteThem) {
     if (under_wine()) GTEST_SKIP() << "Windows mounts disc images itself";
     tool_run reference;
@@ -53,6 +62,14 @@ TEST(CueSheets, ReadAsRippingToolsWriteThem) {
         {"the track after a pregap", "FILE \"pregap.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 00 00:00:00\n"
                                      "INDEX 01 00:02:00\nTRACK 02 AUDIO\nINDEX 01 10:00:00\n"},
         {"no INDEX line", "TITLE \"Game\"\nFILE \"Game.bin\" BINARY\nTRACK 01 MODE1/2352\nTRACK 02 AUDIO\n"},
+        {"every CD-TEXT and catalogue keyword",
+         "CATALOG 0000000000000\nARRANGER \"a\"\nCOMPOSER \"c\"\nMESSAGE \"m\"\nDISC_ID \"d\"\nUPC_EAN \"0\"\n"
+         "GENRE \"g\"\nSONGWRITER \"s\"\nTOC_INFO1 \"t\"\nTOC_INFO2 \"t\"\nSIZE_INFO \"z\"\nCDTEXTFILE \"x.cdt\"\n" + plain},
+        {"UTF-16, little-endian", utf16(plain, false)},
+        {"UTF-16, big-endian", utf16(plain, true)},
+        {"an absolute Windows path", "FILE \"C:\\rips\\Game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"},
+        {"a path from another machine", "FILE \"/home/someone/rips/game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"},
+        {"a relative path that is not there", "FILE \"rips/Game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +84,35 @@ TEST(CueSheets, ReadAsRippingToolsWriteThem) {
         t.signal_after(SIGKILL, 20'000'000);
         run_result r = t.run({"D"});
         expect_as_directory_run(t, r, expected);
+    }
+}
+
+// A line the reader cannot take is named with its number; a name in a legacy encoding
+// is shown with its odd bytes escaped.
+TEST(CueSheets, WhatCannotBeReadIsNamed) {
+    if (under_wine()) GTEST_SKIP() << "Windows mounts disc images itself";
+    struct {
+        std::string sheet, reason;
+    } cases[] = {
+        {"FILE \"game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDXE 01 00:00:00\n",
+         "line 3 of the sheet begins with no keyword of a sheet: INDXE 01 00:00:00"},
+        {"REM a sheet\r\nTRACK 01 MODE1/2352\r\n", "line 2 of the sheet has a track before any FILE: TRACK 01 MODE1/2352"},
+        {"FILE \"game.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 0:99:00\n",
+         "line 3 of the sheet has no position of minutes, seconds and frames: INDEX 01 0:99:00"},
+        {"FILE \"j\xE9u.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", "DIR/j\\xE9u.bin: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        tool_run t;
+        const std::string sheet = t.root() + "/game.cue";
+        sample::write_file(sheet, text(c.sheet));
+        t.map_drive('D', sheet);
+        run_result r = t.run({"D"});
+        std::string reason = c.reason;
+        if (reason.compare(0, 4, "DIR/") == 0) reason.replace(0, 3, fs::canonical(t.root()).string());
+        EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
+        EXPECT_EQ(r.err, "tivoka: " + sheet + ": " + reason + "\n");
+        EXPECT_EQ(r.status, 1);
     }
 }
 

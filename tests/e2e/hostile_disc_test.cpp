@@ -67,15 +67,14 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
     bytes in_front(3 * 2048, 0);
     in_front.insert(in_front.end(), iso.begin(), iso.end());
     const bytes raw = sample::raw_data_track(iso, 1);
-    const std::string nrg_reason = "NRG images are not read; convert it to an ISO image or BIN/CUE";
 
     struct {
         std::string name;
         bytes content;
         std::string reason;
     } cases[] = {
-        {"game.nrg", nrg, nrg_reason},
-        {"old.nrg", old_nrg, nrg_reason},
+        {"game.nrg", nrg, "the NRG image's chunk list runs past its end"},
+        {"old.nrg", old_nrg, "the NRG image holds no track table the tool reads (DAOI or DAOX)"},
         {"game.toc", text("CD_ROM\n\nTRACK MODE1\nDATAFILE \"fifo.bin\"\n"),
          "cdrdao TOC files are not read; name the image file it describes instead"},
         // libcdio opened <sheet>.bin for any text it did not take: a FIFO there hung.
@@ -87,6 +86,8 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         {"wave.cue", text("FILE \"game.wav\" WAVE\n  TRACK 01 MODE1/2048\n"),
          "the sheet's first track is not in a BINARY file (WAVE)"},
         {"in-front.iso", in_front, NEITHER},
+        {"game.chd", text("MComprHD\0\0\0\x7C"), "CHD images are not read; convert it to BIN/CUE first: chdman extractcd "
+                                                 "-i DIR/game.chd -o DIR/game.cue"},
         {"block-512.iso", patched([&](bytes& b) { b[pvd + 128] = 0x00, b[pvd + 129] = 0x02; }),
          "the volume's logical block size is 512, not 2048"},
         {"block-0.iso", patched([&](bytes& b) { b[pvd + 128] = 0, b[pvd + 129] = 0; }),
@@ -114,7 +115,7 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         sample::write_file(dir + "/" + c.name, c.content);
         run_result r = run_on(t, dir + "/" + c.name);
         std::string reason = c.reason;
-        if (reason.compare(0, 4, "DIR/") == 0) reason.replace(0, 3, dir);
+        for (size_t at; (at = reason.find("DIR/")) != std::string::npos;) reason.replace(at, 3, dir);
         EXPECT_EQ(r.out, "file open error![D:\\CG.KWZ]\n");
         EXPECT_EQ(r.err, said_of(dir + "/" + c.name, reason));
         EXPECT_EQ(r.status, 1);
@@ -123,7 +124,8 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
 }
 
 // Where a file system reads the archive, so does the tool: a file in several extents,
-// laid out in any order, and a root directory whose recorded size exceeds 32 bits of
+// laid out in any order, extents that begin with an extended attribute record, and a
+// root directory whose recorded size exceeds 32 bits of
 // sectors once rounded. Each image extracts exactly as the archive in a directory.
 TEST_F(HostileDiscs, ReadAsTheFileSystemHoldsIt) {
     tool_run t;
@@ -142,6 +144,17 @@ TEST_F(HostileDiscs, ReadAsTheFileSystemHoldsIt) {
         {"three-extents.bin", sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", content, {2048, 5000}}}), 2)},
         {"other-files.iso", sample::iso_image({{"A.DAT;1", bytes(5000, 1), {2048}}, {"CG.KWZ;1", content, {4096}},
                                                {"Z.DAT;1", bytes(100, 2)}})},
+        // Extended attribute records in front of the data, of each extent.
+        {"attributes.iso", sample::iso_image({{"CG.KWZ;1", content, {}, 2}})},
+        // A bare BIN whose data track follows the usual pregap of 150 frames.
+        {"pregap.bin", [&content] {
+             bytes bin(150 * 2352, 0);
+             const bytes track = sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", content}}), 2);
+             bin.insert(bin.end(), track.begin(), track.end());
+             return bin;
+         }()},
+        {"attributes-in-extents.bin",
+         sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", content, {2048, 5000}, 1}}), 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

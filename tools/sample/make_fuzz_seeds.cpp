@@ -81,6 +81,13 @@ bool write_image_seeds(const std::string& disc, const std::string& name, const b
            write_disc_seed(disc + name + "-mode2", 3, raw_data_track(iso, 2));
 }
 
+// An ASCII text as UTF-16, little-endian, after its byte-order mark.
+std::string utf16(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += std::string(1, c) + '\0';
+    return out;
+}
+
 // CUE sheets' texts, beside the harness's own disc.bin, disc.iso and the FIFO fifo.bin.
 bool write_sheet_seeds(const std::string& disc) {
     using namespace std::string_literals;
@@ -92,10 +99,36 @@ bool write_sheet_seeds(const std::string& disc) {
         {"sheet-pregap", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 00 00:00:00\nINDEX 01 00:00:16\n"s},
         {"sheet-audio", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 MODE1/2352\n"s},
         {"toc", "CD_ROM\nTRACK MODE1\nDATAFILE \"fifo.bin\"\n"s},
+        {"sheet-cd-text", "ARRANGER \"a\"\nTOC_INFO1 \"t\"\nFILE \"C:\\rips\\disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"s},
+        {"sheet-utf16", utf16("FILE disc.bin BINARY\nTRACK 01 MODE1/2352\n")},
+        {"sheet-bad-line", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEKS 01 00:00:00\n"s},
+        {"ccd", ccd_descriptor(1, 0)},
+        {"ccd-after-audio", ccd_descriptor(2, 16)},
     };
     for (const auto& [name, text] : sheets)
         if (!write_disc_seed(disc + name, 2, bytes(text.begin(), text.end()))) return false;
-    return true;
+    // MDS files, beside the same images: one names the ISO image, one its own MDF.
+    return write_disc_seed(disc + "mds-iso", 2, mds_descriptor(2048, 0, "disc.iso")) &&
+           write_disc_seed(disc + "mds-mdf", 2, mds_descriptor(2352, 0, "*.mdf")) &&
+           write_disc_seed(disc + "mds-sub", 2, mds_descriptor(2448, 0, "*.mdf", true));
+}
+
+// Images that hold their track table themselves, or none: NRG images of both versions,
+// a bare BIN after a pregap, an ISO image whose file has an extended attribute record,
+// and a CHD header.
+bool write_track_table_seeds(const std::string& disc, const bytes& iso, const iso_file& plain) {
+    const bytes raw = raw_data_track(iso, 1);
+    bytes pregap(150 * 2352, 0);
+    pregap.insert(pregap.end(), raw.begin(), raw.end());
+    iso_file with_attributes = plain;
+    with_attributes.attribute_blocks = 1;
+    const std::string chd = "MComprHD";
+    return write_disc_seed(disc + "nrg1", 0, nrg_image(iso, 2048, 0x00, 1, 150 * 2048)) &&
+           write_disc_seed(disc + "nrg2-raw", 0, nrg_image(raw, 2352, 0x05, 2, 150 * 2352, true)) &&
+           write_disc_seed(disc + "nrg2-subchannel", 0, nrg_image(with_subchannel(raw), 2448, 0x11, 2, 0)) &&
+           write_disc_seed(disc + "bin-after-pregap", 0, pregap) &&
+           write_disc_seed(disc + "attributes", 0, iso_image({with_attributes})) &&
+           write_disc_seed(disc + "chd", 0, bytes(chd.begin(), chd.end()));
 }
 
 int main(int argc, char** argv) {
@@ -119,7 +152,8 @@ int main(int argc, char** argv) {
         iso_file other_file{"A;1", bytes(10, 1)}, in_extents{"cg.kwz;1", plain.content};
         in_extents.split = {2048, 4096};
         if (!write_image_seeds(disc, "plain", iso_image({plain})) ||
-            !write_image_seeds(disc, "extents", iso_image({other_file, in_extents})) || !write_sheet_seeds(disc))
+            !write_image_seeds(disc, "extents", iso_image({other_file, in_extents})) || !write_sheet_seeds(disc) ||
+            !write_track_table_seeds(disc, iso_image({plain}), plain))
             return 1;
     }
     const std::string dir = argv[1];
