@@ -9,10 +9,11 @@
 // Every other line is blank or begins with a keyword a sheet may hold (REM, TITLE, the
 // CD-TEXT fields, ...), whatever follows it. A file whose first line does not is no
 // sheet; a later line that the reader cannot take is named in the reason, with its
-// number. The sheet is read as far as the first track's INDEX 01, in blocks, whatever
-// its length.
+// number. A sheet of several sessions ("REM SESSION 02") is read for the last one's
+// first data track. The sheet is read in blocks, whatever its length.
 #include "disc/cue_sheet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -59,14 +60,28 @@ const char* const KEYWORDS[] = {
     "DISC_ID",  "GENRE",    "TOC_INFO1",  "TOC_INFO2", "UPC_EAN",   "SIZE_INFO", "LANGUAGE", "LANGUAGE_MAP",
 };
 
-// What the sheet has told so far.
+// What the sheet has told so far: its files, and its tracks, each in its file and its
+// session ("REM SESSION 02" starts the second).
+struct cue_file {
+    std::string name, type;
+};
+struct cue_track {
+    size_t file = 0;
+    std::string mode;
+    uint64_t index1 = 0;  // where it starts in its file, in frames (no INDEX 01: at 0)
+    uint64_t pregap = 0;  // frames of PREGAP before it, not in the file
+    unsigned session = 1;
+};
+constexpr size_t MOST_TRACKS = 99;
+
 struct sheet_reading {
-    std::string file, file_type, mode;
-    bool file_seen = false, track_seen = false, start_seen = false, not_a_sheet = false;
-    uint64_t start_frames = 0;
+    std::vector<cue_file> files;
+    std::vector<cue_track> tracks;
+    unsigned session = 1;
+    bool not_a_sheet = false;
     unsigned line_number = 0, lines_taken = 0;
     std::string bad_line;  // what is wrong with a line that cannot be taken
-    bool done() const { return not_a_sheet || start_seen || !bad_line.empty(); }
+    bool done() const { return not_a_sheet || !bad_line.empty() || tracks.size() > MOST_TRACKS; }
 };
 
 // A line the reader cannot take: in a file that is a sheet so far, named with its
@@ -78,6 +93,17 @@ void cannot_take(sheet_reading& sheet, const std::string& line, const char* why)
     }
     const std::string shown = printable_name(line.substr(0, 60)) + (line.size() > 60 ? "..." : "");
     sheet.bad_line = "line " + std::to_string(sheet.line_number) + " of the sheet " + why + ": " + shown;
+}
+
+// A position of minutes, seconds and frames (75 a second), in frames.
+bool read_position(const std::string& field, uint64_t& frames_out) {
+    unsigned minutes = 0, seconds = 0, frames = 0;
+    char end = 0;
+    if (std::sscanf(field.c_str(), "%u:%u:%u%c", &minutes, &seconds, &frames, &end) != 3 || seconds >= 60 ||
+        frames >= 75)
+        return false;
+    frames_out = (uint64_t(minutes) * 60 + seconds) * 75 + frames;
+    return true;
 }
 
 void read_line(const std::string& line, sheet_reading& sheet) {
@@ -94,29 +120,29 @@ void read_line(const std::string& line, sheet_reading& sheet) {
     for (const char* k : KEYWORDS) known = known || equal_ignoring_case(keyword, k);
     if (!known) return cannot_take(sheet, line, "begins with no keyword of a sheet");
     ++sheet.lines_taken;
-    if (equal_ignoring_case(keyword, "FILE") && !sheet.file_seen) {
-        sheet.file = next_field(line, at);
-        sheet.file_type = next_field(line, at);
-        sheet.file_seen = true;
+    const char* const no_position = "has no position of minutes, seconds and frames";
+    if (equal_ignoring_case(keyword, "FILE")) {
+        cue_file file;
+        file.name = next_field(line, at);
+        file.type = next_field(line, at);
+        sheet.files.push_back(file);
     } else if (equal_ignoring_case(keyword, "TRACK")) {
-        if (!sheet.file_seen) return cannot_take(sheet, line, "has a track before any FILE");
-        if (sheet.track_seen) {
-            sheet.start_seen = true;  // the first track had no INDEX 01: it starts the file
-            return;
-        }
+        if (sheet.files.empty()) return cannot_take(sheet, line, "has a track before any FILE");
+        cue_track track;
+        track.file = sheet.files.size() - 1;
         next_field(line, at);
-        sheet.mode = next_field(line, at);
-        sheet.track_seen = true;
-    } else if (equal_ignoring_case(keyword, "INDEX") && sheet.track_seen) {
+        track.mode = next_field(line, at);
+        track.session = sheet.session;
+        sheet.tracks.push_back(track);
+    } else if (equal_ignoring_case(keyword, "INDEX") && !sheet.tracks.empty()) {
         if (std::atoi(next_field(line, at).c_str()) != 1) return;
-        unsigned minutes = 0, seconds = 0, frames = 0;
-        const std::string position = next_field(line, at);
-        char end = 0;
-        if (std::sscanf(position.c_str(), "%u:%u:%u%c", &minutes, &seconds, &frames, &end) != 3 || seconds >= 60 ||
-            frames >= 75)
-            return cannot_take(sheet, line, "has no position of minutes, seconds and frames");
-        sheet.start_frames = (uint64_t(minutes) * 60 + seconds) * 75 + frames;
-        sheet.start_seen = true;
+        if (!read_position(next_field(line, at), sheet.tracks.back().index1)) return cannot_take(sheet, line, no_position);
+    } else if (equal_ignoring_case(keyword, "PREGAP") && !sheet.tracks.empty()) {
+        if (!read_position(next_field(line, at), sheet.tracks.back().pregap)) return cannot_take(sheet, line, no_position);
+    } else if (equal_ignoring_case(keyword, "REM")) {
+        const std::string what = next_field(line, at);
+        const int session = std::atoi(next_field(line, at).c_str());
+        if (equal_ignoring_case(what, "SESSION") && session >= 1 && session <= 99) sheet.session = unsigned(session);
     }
 }
 
@@ -231,6 +257,48 @@ void read_lines(const input_file& file, sheet_reading& sheet) {
 
 }  // namespace
 
+namespace {
+
+const track_mode* data_mode(const std::string& name) {
+    for (const track_mode& m : DATA_MODES)
+        if (equal_ignoring_case(name, m.name)) return &m;
+    return nullptr;
+}
+
+// The disc's sector number of the first sector of a later session's track, as a drive
+// would show it: the sheet's files laid end to end, a track's PREGAP before it, and
+// between two sessions the first session's lead-out (6,750 sectors; 2,250 after a later
+// one) and the next one's lead-in (4,500). 0 when a file before it cannot be measured.
+uint64_t disc_sector_of(const sheet_reading& sheet, size_t chosen, const std::string& sheet_path) {
+    uint64_t cursor = 0;
+    unsigned session = 1;
+    for (size_t f = 0; f <= sheet.tracks[chosen].file; ++f) {
+        const cue_track* first = nullptr;
+        for (const cue_track& t : sheet.tracks)
+            if (t.file == f) {
+                first = &t;
+                break;
+            }
+        if (!first) continue;
+        if (first->session > session) {
+            cursor += (session == 1 ? 6750 : 2250) + 4500;
+            session = first->session;
+        }
+        cursor += first->pregap;
+        if (f == sheet.tracks[chosen].file) return cursor + sheet.tracks[chosen].index1;
+        input_file file;
+        open_failure failure;
+        const std::string path = file_beside(sheet_path, sheet.files[f].name);
+        if (!open_input_file(path, file, failure)) return 0;
+        const track_mode* mode = data_mode(first->mode);
+        cursor += file.length / (mode ? mode->frame : 2352);
+        close_input_file(file);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::string& image, disc_layout& layout,
                     std::string& reason) {
     reason.clear();
@@ -241,21 +309,36 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::
         reason = sheet.bad_line;
         return false;
     }
-    if (!sheet.file_seen || !sheet.track_seen || sheet.file.empty()) return false;
-    const track_mode* mode = nullptr;
-    for (const track_mode& m : DATA_MODES)
-        if (equal_ignoring_case(sheet.mode, m.name)) mode = &m;
+    if (sheet.tracks.empty() || sheet.files[sheet.tracks[0].file].name.empty()) return false;
+    // A disc of one session shows its first track; of several, the last session's first
+    // data track.
+    unsigned last_session = 1;
+    for (const cue_track& t : sheet.tracks) last_session = std::max(last_session, t.session);
+    size_t chosen = 0;
+    if (last_session > 1) {
+        chosen = sheet.tracks.size();
+        for (size_t i = 0; i < sheet.tracks.size() && chosen == sheet.tracks.size(); ++i)
+            if (sheet.tracks[i].session == last_session && data_mode(sheet.tracks[i].mode)) chosen = i;
+        if (chosen == sheet.tracks.size()) {
+            reason = "the sheet's last session holds no data track";
+            return false;
+        }
+    }
+    const cue_track& track = sheet.tracks[chosen];
+    const cue_file& track_file = sheet.files[track.file];
+    const track_mode* mode = data_mode(track.mode);
     if (!mode) {
-        reason = "the sheet's first track is not a data track (" + sheet.mode + ")";
+        reason = "the sheet's first track is not a data track (" + track.mode + ")";
         return false;
     }
-    if (!equal_ignoring_case(sheet.file_type, "BINARY")) {
-        reason = "the sheet's first track is not in a BINARY file (" + sheet.file_type + ")";
+    if (!equal_ignoring_case(track_file.type, "BINARY")) {
+        reason = "the sheet's first track is not in a BINARY file (" + track_file.type + ")";
         return false;
     }
-    image = file_beside(sheet_path, sheet.file);
+    image = file_beside(sheet_path, track_file.name);
     layout.frame = mode->frame;
     layout.data_offset = mode->data_offset;
-    layout.start = sheet.start_frames * mode->frame;
+    layout.start = track.index1 * mode->frame;
+    layout.first_sector = last_session > 1 ? disc_sector_of(sheet, chosen, sheet_path) : 0;
     return true;
 }

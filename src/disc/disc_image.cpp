@@ -185,6 +185,13 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
         return disc_open::failed;
     }
     if (!find_in_root(disc, name, image, reason)) {
+        // A later session's file system gives sectors by the whole disc's numbers, as the
+        // sheet's layout reckons them; one made for its own track alone gives them from 0.
+        std::string other_reason;
+        if (disc.track.layout.first_sector != 0) {
+            disc.track.layout.first_sector = 0;
+            if (find_in_root(disc, name, image, other_reason)) return disc_open::opened;
+        }
         std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
         disc.close();
         return disc_open::failed;

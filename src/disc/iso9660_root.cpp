@@ -52,7 +52,8 @@ struct recorded_file {
 // The primary volume descriptor's root directory record, copied to `root`.
 bool find_root_record(disc_track& track, uint8_t* root, std::string& reason) {
     uint8_t sector[SECTOR];
-    for (uint64_t s = FIRST_DESCRIPTOR; s < LAST_DESCRIPTOR; ++s) {
+    const uint64_t session = track.layout.first_sector;
+    for (uint64_t s = session + FIRST_DESCRIPTOR; s < session + LAST_DESCRIPTOR; ++s) {
         uint64_t bad = 0;
         if (!read_disc_sectors(track, s, 1, sector, &bad)) {
             reason = sector_text("the volume descriptors", bad);

@@ -51,7 +51,8 @@ bool read_raw_sectors(disc_track& track, uint64_t first, uint64_t count, uint8_t
 // as far as the layout allows: where the sectors adjoin, with one read; in a raw image,
 // whole sectors in runs of frames and a part sector at either end by itself. False,
 // with `*bad` the first sector that could not be read, when any could not.
-bool read_data(disc_track& track, uint64_t sector, uint64_t skip, uint64_t length, uint8_t* out, uint64_t* bad) {
+bool read_within_track(disc_track& track, uint64_t sector, uint64_t skip, uint64_t length, uint8_t* out,
+                       uint64_t* bad) {
     const disc_layout& layout = track.layout;
     if (layout.frame == SECTOR) {
         const uint64_t at = layout.start + sector * SECTOR + skip;
@@ -91,6 +92,18 @@ bool read_data(disc_track& track, uint64_t sector, uint64_t skip, uint64_t lengt
         length -= piece;
     }
     return true;
+}
+
+// The same by the disc's sector numbers: those before the track's first are not in it.
+bool read_data(disc_track& track, uint64_t sector, uint64_t skip, uint64_t length, uint8_t* out, uint64_t* bad) {
+    const uint64_t first = track.layout.first_sector;
+    if (sector < first) {
+        *bad = sector;
+        return false;
+    }
+    if (read_within_track(track, sector - first, skip, length, out, bad)) return true;
+    *bad += first;
+    return false;
 }
 
 }  // namespace

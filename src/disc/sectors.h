@@ -24,10 +24,13 @@ inline bool frames_readable(uint32_t frame, uint32_t data_offset) {
 // raw image: 2,352-byte frames (sync, header, for MODE2 a subheader, the data, error
 // codes), 2,448 with the subchannel after each, or 2,336 for MODE2 without sync and
 // header.
+// A track of a later session holds sectors from first_sector on, the number the disc
+// gives its first sector: sector s lies at start + (s - first_sector) x frame.
 struct disc_layout {
     uint64_t start = 0;
     uint32_t frame = SECTOR;
     uint32_t data_offset = 0;
+    uint64_t first_sector = 0;
 };
 
 struct disc_track {

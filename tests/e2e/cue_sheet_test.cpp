@@ -87,6 +87,46 @@ TEST(CueSheets, ReadAsRippingToolsWriteThem) {
     }
 }
 
+// A sheet of several sessions, as ripping tools write them: the last session's data
+// track is read, with its file system's sectors numbered as on the whole disc (after the
+// first session, its lead-out and the next lead-in), or from its own start.
+TEST(CueSheets, LastSessionOfSeveral) {
+    if (under_wine()) GTEST_SKIP() << "Windows mounts disc images itself";
+    tool_run reference;
+    const std::string archive = sample_archive(reference);
+    const auto expected = directory_run(archive);
+    const bytes content = sample::read_file(archive);
+    sample::archive old;
+    old.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    const bytes first_session = sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", old.build()}}), 1);
+    const bytes audio = sample::audio_track(300);
+    const uint32_t data_first = uint32_t(first_session.size() / 2352), audio_first = 300;
+    const uint32_t gap = 6750 + 4500 + 150;  // lead-out, lead-in, pregap
+    const std::string session_two = "REM LEAD-OUT 10:00:00\nREM SESSION 02\nFILE \"Game (Track 2).bin\" BINARY\n"
+                                    "  TRACK 02 MODE2/2352\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n";
+    struct {
+        std::string what, first_track;
+        bytes first_file;
+        uint32_t second_sector;
+    } cases[] = {
+        {"data, then data", "  TRACK 01 MODE1/2352\n", first_session, data_first + gap},
+        {"audio, then data (CD-Extra)", "  TRACK 01 AUDIO\n", audio, audio_first + gap},
+        {"a second session made for its own start", "  TRACK 01 MODE1/2352\n", first_session, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tool_run t;
+        sample::write_file(t.root() + "/Game (Track 1).bin", c.first_file);
+        sample::write_file(t.root() + "/Game (Track 2).bin",
+                           sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", content}}, c.second_sector), 2));
+        const std::string sheet = "REM SESSION 01\nFILE \"Game (Track 1).bin\" BINARY\n" + c.first_track +
+                                  "    INDEX 01 00:00:00\n" + session_two;
+        sample::write_file(t.root() + "/game.cue", text(sheet));
+        t.map_drive('D', t.root() + "/game.cue");
+        expect_as_directory_run(t, t.run({"D"}), expected);
+    }
+}
+
 // A line the reader cannot take is named with its number; a name in a legacy encoding
 // is shown with its odd bytes escaped.
 TEST(CueSheets, WhatCannotBeReadIsNamed) {

@@ -202,8 +202,8 @@ size_t put_record(bytes& out, size_t at, uint32_t extent, uint32_t size, uint8_t
 
 }  // namespace
 
-bytes iso_image(const std::vector<iso_file>& files) {
-    constexpr uint32_t ROOT_SECTOR = 18;
+bytes iso_image(const std::vector<iso_file>& files, uint32_t first_sector) {
+    const uint32_t ROOT_SECTOR = first_sector + 18;
     bytes out(19 * DATA, 0);
     size_t at = ISO_ROOT;
     at += put_record(out, at, ROOT_SECTOR, DATA, 2, std::string(1, '\0'));
@@ -218,7 +218,7 @@ bytes iso_image(const std::vector<iso_file>& files) {
         size_t offset = file.content.size();
         for (size_t k = sizes.size(); k-- > 0;) {
             offset -= sizes[k];
-            first[k] = uint32_t(out.size() / DATA);
+            first[k] = first_sector + uint32_t(out.size() / DATA);
             // An extended attribute record the reader must step over: bytes that are no
             // archive's.
             out.insert(out.end(), size_t(file.attribute_blocks) * DATA, uint8_t(0xA5));
@@ -237,7 +237,7 @@ bytes iso_image(const std::vector<iso_file>& files) {
     pvd[d + 6] = 1;
     std::fill_n(pvd.begin() + long(d + 8), 64, ' ');
     std::copy_n("TIVOKA_TEST", 11, pvd.begin() + long(d + 40));
-    put_both_endian32(pvd, d + 80, uint32_t(out.size() / DATA));
+    put_both_endian32(pvd, d + 80, first_sector + uint32_t(out.size() / DATA));
     put_both_endian16(pvd, d + 120, 1);
     put_both_endian16(pvd, d + 124, 1);
     put_both_endian16(pvd, d + 128, DATA);

@@ -61,7 +61,9 @@ struct iso_file {
 // sectors 0-15 empty, the primary volume descriptor at sector 16, the terminator at 17,
 // the root directory at 18 (one sector: ".", "..", then the files), the files' extents
 // from 19 on, each from the start of a sector.
+// With `first_sector`, the image is a later session's, its sectors numbered from there
+// as on the whole disc: every extent it records, and its volume's size, count from it.
 constexpr size_t ISO_DESCRIPTOR = 16 * 2048, ISO_ROOT = 18 * 2048;
-bytes iso_image(const std::vector<iso_file>& files);
+bytes iso_image(const std::vector<iso_file>& files, uint32_t first_sector = 0);
 
 }  // namespace sample

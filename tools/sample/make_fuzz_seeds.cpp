@@ -102,6 +102,8 @@ bool write_sheet_seeds(const std::string& disc) {
         {"sheet-cd-text", "ARRANGER \"a\"\nTOC_INFO1 \"t\"\nFILE \"C:\\rips\\disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"s},
         {"sheet-utf16", utf16("FILE disc.bin BINARY\nTRACK 01 MODE1/2352\n")},
         {"sheet-bad-line", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEKS 01 00:00:00\n"s},
+        {"sheet-sessions", "REM SESSION 01\nFILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nREM SESSION 02\n"
+                           "FILE disc.iso BINARY\nTRACK 02 MODE1/2048\nPREGAP 00:02:00\nINDEX 01 00:00:00\n"s},
         {"ccd", ccd_descriptor(1, 0)},
         {"ccd-after-audio", ccd_descriptor(2, 16)},
     };
