@@ -33,13 +33,14 @@ namespace {
 // frames of sheets and portraits are written too.
 template <typename Open, typename Body>
 outcome with_state(const std::string& scratch, Open open_the_archive, Body body, bool png = false,
-                   bool frames = false) {
+                   bool frames = false, bool animate = false) {
     outcome result;
     fs::create_directories(scratch + "/out");
     pass_settings settings;
     settings.naming.directory = scratch + "/out/";
     settings.naming.png = png;
     settings.frames = frames;
+    settings.animate = animate;
     pass_state state;
     if (!begin_pass(state, settings)) std::abort();
     state.archive_path = "D:\\CG.KWZ";
@@ -79,7 +80,7 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
         [](pass_state& state) { return extract_all(state); });
 }
 
-outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t record_size, const uint8_t* overlay,
+outcome run_record(int n, bool png, bool frames, bool animate, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch) {
     // An archive holding the record as entry n and the overlay as every overlay record
     // the portraits name; every other entry is empty. The empty archive is built once,
@@ -104,7 +105,7 @@ outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t r
             if (load_index(state) != pass_result::completed) std::abort();
             return extract_entry(state, n) ? pass_result::completed : pass_result::failed;
         },
-        png, frames);
+        png, frames, animate);
 }
 
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {

@@ -22,8 +22,9 @@ outcome run_archive(const uint8_t* data, size_t size, const std::string& scratch
 
 // One record through the per-entry code for entry n, with `overlay` as the record of
 // every overlay entry (what a portrait reads behind its header); as PNG files with
-// `png`, and with `frames` the other frames of sheets and portraits too.
-outcome run_record(int n, bool png, bool frames, const uint8_t* record, size_t record_size, const uint8_t* overlay,
+// `png`, and with `frames` the other frames of sheets and portraits too, with `animate`
+// their animations.
+outcome run_record(int n, bool png, bool frames, bool animate, const uint8_t* record, size_t record_size, const uint8_t* overlay,
                    size_t overlay_size, const std::string& scratch);
 
 // `data` as a disc image, drive D: its first byte chooses the form (the layout at the

@@ -1,10 +1,16 @@
 // index.html: one self-contained HTML5 page beside the pictures, with relative links
 // only and no script, style or font from anywhere else, so that it opens from file://
-// and from any web server. Every picture in entry order, each entry's frames beside its
-// own picture, each with its file name, entry number, kind and size; shown at most as
-// wide as the screen, with its width and height set so the page does not move as the
-// pictures load (lazily), and a link to the file itself. Radio buttons show the
-// pictures of one kind (CSS alone). A picture without pixels is text, not an image.
+// and from any web server. Every picture in entry order, each entry's frames (and with
+// --animate its animation) beside its own picture, each with its file name, entry
+// number, kind and size; shown at most as wide as the screen, with its width and height
+// set so the page does not move as the pictures load (lazily). A click on a picture
+// shows it enlarged by a whole factor, pixel for pixel (the :target of CSS alone), with
+// a link to the file itself; a click on it, or the close link, goes back to its entry.
+// Radio buttons show the entries of one kind; an index at the top jumps to the first
+// entry of each kind and of each range of 256 numbers, and to the entries not written,
+// listed with their reasons at the end. A picture without pixels is text, not an
+// image.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,7 +42,23 @@ img { display: block; max-width: min(100%, 640px); height: auto; image-rendering
 figcaption { font-size: 12px; margin-top: 3px; }
 .empty { width: 120px; height: 48px; display: flex; align-items: center; justify-content: center;
   border: 1px dashed #999; font-size: 12px; }
+nav { margin: 1em 0; line-height: 1.8; }
+nav a { margin-right: 0.6em; white-space: nowrap; }
+.zoom { display: none; }
+.zoom:target { display: block; position: fixed; inset: 0; overflow: auto; z-index: 10; padding: 1em;
+  background: rgba(20, 20, 20, 0.92); color: #eee; text-align: center; }
+.zoom:target img { max-width: none; margin: 1em auto; }
+.zoom a { color: #9cf; }
+.not-written li { font-family: monospace; }
 )";
+
+// The factor a picture is shown enlarged by: whole, at least 2, and as large as fits a
+// window of about 1280 x 900, up to 8.
+unsigned zoom_factor(uint32_t width, uint32_t height) {
+    unsigned factor = 8;
+    while (factor > 2 && (width * factor > 1280 || height * factor > 900)) --factor;
+    return factor;
+}
 
 void append_escaped(std::string& out, const char* text) {
     for (; *text; ++text) {
@@ -60,14 +82,22 @@ void append_formatted(std::string& page, const char* format, Values... values) {
     if (length > 0) page.append(text, size_t(length) < sizeof text ? size_t(length) : sizeof text - 1);
 }
 
+// The picture's file name: its frame's, or its animation's.
+void name_of(std::string& file, const output_naming& naming, const shown_picture& p) {
+    if (p.animation_frames)
+        build_animation_name(file, naming, p.entry, false);
+    else
+        build_file_name(file, naming, p.entry, p.frame);
+}
+
 void append_figure(std::string& page, const output_naming& naming, std::string& file, const shown_picture& p) {
-    build_file_name(file, naming, p.entry, p.frame);
+    name_of(file, naming, p);
     const char* name = file.c_str();  // the tool's own names need no escaping, but every
     page += "<figure>";               // name goes through it
     if (p.width == 0 || p.height == 0) {
         page += "<div class=\"empty\">empty picture</div>";
     } else {
-        page += "<a href=\"";
+        page += "<a href=\"#zoom-";
         append_escaped(page, name);
         page += "\"><img src=\"";
         append_escaped(page, name);
@@ -81,16 +111,48 @@ void append_figure(std::string& page, const output_naming& naming, std::string& 
     if (!p.written) page += " (no file)";
     append_formatted(page, "<br>entry %03X (%u)", unsigned(p.entry), unsigned(p.entry));
     if (p.frame) append_formatted(page, ", frame %u", unsigned(p.frame));
+    if (p.animation_frames) append_formatted(page, ", animation of %u frames", unsigned(p.animation_frames));
     append_formatted(page, "<br>%s, %u &times; %u</figcaption></figure>\n", kind_name(p.kind), unsigned(p.width),
                      unsigned(p.height));
 }
 
+// The enlarged view of a picture, shown when its id is the page's target.
+void append_zoom(std::string& page, const output_naming& naming, std::string& file, const shown_picture& p) {
+    if (p.width == 0 || p.height == 0) return;
+    name_of(file, naming, p);
+    const char* name = file.c_str();
+    const unsigned factor = zoom_factor(p.width, p.height);
+    page += "<div class=\"zoom\" id=\"zoom-";
+    append_escaped(page, name);
+    append_formatted(page, "\"><a class=\"close\" href=\"#entry-%03X\">close</a> ", unsigned(p.entry));
+    append_escaped(page, name);
+    append_formatted(page, ", %u &times; %u, shown %u times as large; <a href=\"", unsigned(p.width), unsigned(p.height),
+                     factor);
+    append_escaped(page, name);
+    append_formatted(page, "\">the file</a><br><a href=\"#entry-%03X\"><img src=\"", unsigned(p.entry));
+    append_escaped(page, name);
+    append_formatted(page, "\" width=\"%u\" height=\"%u\" data-scale=\"%u\" loading=\"lazy\" alt=\"", unsigned(p.width * factor),
+                     unsigned(p.height * factor), factor);
+    append_escaped(page, name);
+    page += "\"></a></div>\n";
+}
+
 }  // namespace
 
-void gallery::reserve() { pictures_.reserve(MOST_PICTURES); }
+void gallery::reserve() {
+    pictures_.reserve(MOST_PICTURES);
+    missing_.reserve(1551);
+}
 
 void gallery::record(const shown_picture& p) {
     if (pictures_.size() < MOST_PICTURES) pictures_.push_back(p);
+}
+
+void gallery::not_written(int n, const char* reason) {
+    if (!missing_.empty() && missing_.back().entry == n) return;  // said of the entry already
+    if (missing_.size() == 1551) return;
+    missing_.push_back({uint16_t(n), {}});
+    std::snprintf(missing_.back().reason, sizeof missing_.back().reason, "%s", reason);
 }
 
 std::string gallery::page(const output_naming& naming) const {
@@ -101,10 +163,15 @@ std::string gallery::page(const output_naming& naming) const {
     // Each kind's label counts the entries it shows, each with its frames.
     int count[ENTRY_KINDS] = {};
     int entries = 0;
+    int first_of_kind[ENTRY_KINDS], first_of_range[7];
+    for (int& first : first_of_kind) first = -1;
+    for (int& first : first_of_range) first = -1;
     for (const shown_picture& p : pictures) {
-        if (p.frame != 0) continue;
+        if (p.frame != 0 || p.animation_frames) continue;
         ++entries;
         ++count[int(p.kind)];
+        if (first_of_kind[int(p.kind)] < 0) first_of_kind[int(p.kind)] = p.entry;
+        if (first_of_range[p.entry >> 8] < 0) first_of_range[p.entry >> 8] = p.entry;
     }
     // The kinds that have buttons: every kind of picture.
     const entry_kind shown_kinds[] = {entry_kind::eight_bit, entry_kind::four_bit, entry_kind::direct,
@@ -115,6 +182,19 @@ std::string gallery::page(const output_naming& naming) const {
                          kind_name(kind), kind_name(kind));
     append_formatted(page, "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>%lu pictures of %d entries.</p>\n",
                      static_cast<unsigned long>(pictures.size()), entries);
+    page += "<nav class=\"index\">Kinds:";
+    for (entry_kind kind : shown_kinds)
+        if (first_of_kind[int(kind)] >= 0)
+            append_formatted(page, " <a href=\"#entry-%03X\">%s</a>", unsigned(first_of_kind[int(kind)]), kind_name(kind));
+    page += "<br>Entries:";
+    for (int range = 0; range < 7; ++range)
+        if (first_of_range[range] >= 0)
+            append_formatted(page, " <a href=\"#entry-%03X\">%03X&ndash;%03X</a>", unsigned(first_of_range[range]),
+                             unsigned(range << 8), unsigned(std::min(range * 256 + 255, 1550)));
+    if (!missing_.empty())
+        append_formatted(page, "<br><a href=\"#not-written\">Entries not written (%lu)</a>",
+                         static_cast<unsigned long>(missing_.size()));
+    page += "</nav>\n";
     page += "<input type=\"radio\" name=\"kind\" id=\"show-all\" checked><label for=\"show-all\">all</label>\n";
     for (entry_kind kind : shown_kinds) {
         if (count[int(kind)] == 0) continue;
@@ -124,7 +204,7 @@ std::string gallery::page(const output_naming& naming) const {
     page += "<div class=\"pictures\">\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
         const shown_picture& p = pictures[i];
-        if (p.frame == 0) {
+        if (p.frame == 0 && !p.animation_frames) {
             if (i > 0) page += "</div>\n";
             append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind),
                              unsigned(p.entry));
@@ -132,6 +212,21 @@ std::string gallery::page(const output_naming& naming) const {
         append_figure(page, naming, file, p);
     }
     if (!pictures.empty()) page += "</div>\n";
-    page += "</div>\n</body>\n</html>\n";
+    page += "</div>\n";
+    if (!missing_.empty()) {
+        append_formatted(page, "<section class=\"not-written\" id=\"not-written\">\n<h2>Entries not written (%lu)</h2>\n<ul>\n",
+                         static_cast<unsigned long>(missing_.size()));
+        for (const missing_entry& m : missing_) {
+            build_file_name(file, naming, m.entry);
+            append_formatted(page, "<li id=\"missing-%03X\">", unsigned(m.entry));
+            append_escaped(page, file.c_str());
+            append_formatted(page, " (entry %03X): ", unsigned(m.entry));
+            append_escaped(page, m.reason);
+            page += "</li>\n";
+        }
+        page += "</ul>\n</section>\n";
+    }
+    for (const shown_picture& p : pictures) append_zoom(page, naming, file, p);
+    page += "</body>\n</html>\n";
     return page;
 }

@@ -15,6 +15,7 @@ struct shown_picture {
     entry_kind kind;
     uint32_t width, height;
     bool written;   // false for a picture that has no file
+    uint32_t animation_frames;  // the entry's animation (--animate): its frames; 0 for a picture
 };
 
 class gallery {
@@ -23,9 +24,16 @@ public:
     // (without memory, the reservation fails as any allocation before the pass does).
     void reserve();
     void record(const shown_picture& p);
+    // Entry n gave no file, for `reason`.
+    void not_written(int n, const char* reason);
     // The page, whole.
     std::string page(const output_naming& naming) const;
 
 private:
+    struct missing_entry {
+        uint16_t entry;
+        char reason[192];
+    };
     std::vector<shown_picture> pictures_;
+    std::vector<missing_entry> missing_;
 };

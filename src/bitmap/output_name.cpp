@@ -8,7 +8,8 @@ char entry_code_digit(int value) {
     return digit > '9' ? char(digit + 7) : digit;
 }
 
-void append_file_name(std::string& name, const output_naming& naming, int n, int frame) {
+void append_file_name(std::string& name, const output_naming& naming, int n, int frame,
+                      const char* extension = nullptr) {
     name.append(naming.prefix);
     name.push_back(entry_code_digit(n >> 8));
     name.push_back(entry_code_digit((n >> 4) & 15));
@@ -18,7 +19,7 @@ void append_file_name(std::string& name, const output_naming& naming, int n, int
         name.push_back(entry_code_digit((frame >> 4) & 15));
         name.push_back(entry_code_digit(frame & 15));
     }
-    name.append(naming.png ? ".PNG" : ".BMP");
+    name.append(extension ? extension : naming.png ? ".PNG" : ".BMP");
 }
 
 }  // namespace
@@ -31,4 +32,12 @@ void build_output_name(std::string& name, const output_naming& naming, int n, in
 void build_file_name(std::string& name, const output_naming& naming, int n, int frame) {
     name.clear();
     append_file_name(name, naming, n, frame);
+}
+
+void build_animation_name(std::string& name, const output_naming& naming, int n, bool with_directory) {
+    if (with_directory)
+        name.assign(naming.directory);
+    else
+        name.clear();
+    append_file_name(name, naming, n, 0, "_ANIM.PNG");
 }

@@ -18,5 +18,7 @@ constexpr size_t LONGEST_FILE_NAME = 64;
 // Sets `name` to entry n's file (frame f's, for f > 0). With its room reserved for the
 // directory and LONGEST_FILE_NAME, this never allocates.
 void build_output_name(std::string& name, const output_naming& naming, int n, int frame = 0);
+// Entry n's animation: CGKWZ2B4_ANIM.PNG, whatever the pictures' format.
+void build_animation_name(std::string& name, const output_naming& naming, int n, bool with_directory = true);
 // The same without the directory, which every file shares.
 void build_file_name(std::string& name, const output_naming& naming, int n, int frame = 0);

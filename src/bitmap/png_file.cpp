@@ -35,21 +35,6 @@ uint64_t filtered_capacity(uint64_t pixel_bytes) { return pixel_bytes + 2 * 6553
 // Each direct-colour row as red, green, blue, after three zero bytes.
 uint64_t rgb_row_capacity(uint64_t pixel_bytes) { return 3 + pixel_bytes; }
 
-void put_u32be(uint8_t* out, uint32_t value) {
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
-}
-
-// A chunk of `length` data bytes, already at out + 8: its length, type and CRC around them.
-uint8_t* finish_chunk(uint8_t* out, const char* type, uint32_t length) {
-    put_u32be(out, length);
-    std::memcpy(out + 4, type, 4);
-    put_u32be(out + 8 + length, uint32_t(crc32(crc32(0, nullptr, 0), out + 4, 4 + length)));
-    return out + 12 + length;
-}
-
 uint8_t paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -139,6 +124,55 @@ uint64_t filter_rows(png_encoder& encoder, const picture& p) {
 
 }  // namespace
 
+void put_u32be(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 24);
+    out[1] = uint8_t(value >> 16);
+    out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}
+
+uint8_t* finish_png_chunk(uint8_t* out, const char* type, uint32_t length) {
+    put_u32be(out, length);
+    std::memcpy(out + 4, type, 4);
+    put_u32be(out + 8 + length, uint32_t(crc32(crc32(0, nullptr, 0), out + 4, 4 + length)));
+    return out + 12 + length;
+}
+
+uint64_t png_head_room(const picture& p) { return 8 + 25 + (p.palette_size ? 12 + 3 * uint64_t(p.palette_size) : 0); }
+
+uint8_t* put_png_head(const picture& p, uint8_t* out) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::memcpy(out, SIGNATURE, 8);
+    uint8_t* at = out + 8;
+    put_u32be(at + 8, p.width);
+    put_u32be(at + 12, p.height);
+    at[16] = p.form == picture_form::palette_4 ? 4 : 8;
+    at[17] = p.form == picture_form::direct ? 2 : 3;
+    at[18] = at[19] = at[20] = 0;
+    at = finish_png_chunk(at, "IHDR", 13);
+    if (p.palette_size) {
+        for (uint32_t i = 0; i < p.palette_size; ++i) {
+            const uint32_t word = read_u16be(p.palette + 2 * i);
+            at[8 + 3 * i] = colour_red(word);
+            at[9 + 3 * i] = colour_green(word);
+            at[10 + 3 * i] = colour_blue(word);
+        }
+        at = finish_png_chunk(at, "PLTE", 3 * p.palette_size);
+    }
+    return at;
+}
+
+uint64_t deflate_rows(png_encoder& encoder, const uint8_t* rows, uint64_t length, uint8_t* out, uint64_t room) {
+    z_stream& stream = encoder.stream;
+    if (!encoder.ready || deflateReset(&stream) != Z_OK) return 0;
+    stream.next_in = const_cast<uint8_t*>(rows);
+    stream.avail_in = uInt(length);
+    stream.next_out = out;
+    stream.avail_out = uInt(room);
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return 0;
+    return stream.total_out;
+}
+
 png_encoder::~png_encoder() {
     if (ready) deflateEnd(&stream);
 }
@@ -155,42 +189,17 @@ bool prepare_png_encoder(png_encoder& encoder, uint64_t most_pixel_bytes) {
 }
 
 uint64_t encode_png(png_encoder& encoder, const picture& p, uint8_t* out, uint64_t capacity) {
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    const uint64_t palette_bytes = 3 * uint64_t(p.palette_size);
     // Signature, IHDR, PLTE, the IDAT chunk's frame, IEND.
-    const uint64_t frame = 8 + 25 + (p.palette_size ? 12 + palette_bytes : 0) + 12 + 12;
+    const uint64_t frame = png_head_room(p) + 12 + 12;
     if (!encoder.ready || capacity < frame ||
         uint64_t(row_length(p) + 1) * p.height > filtered_capacity(encoder.most_pixel_bytes) ||
         (p.form == picture_form::direct && row_length(p) > encoder.most_pixel_bytes))
         return 0;
-
-    std::memcpy(out, SIGNATURE, 8);
-    uint8_t* at = out + 8;
-    put_u32be(at + 8, p.width);
-    put_u32be(at + 12, p.height);
-    at[16] = p.form == picture_form::palette_4 ? 4 : 8;
-    at[17] = p.form == picture_form::direct ? 2 : 3;
-    at[18] = at[19] = at[20] = 0;
-    at = finish_chunk(at, "IHDR", 13);
-    if (p.palette_size) {
-        for (uint32_t i = 0; i < p.palette_size; ++i) {
-            const uint32_t word = read_u16be(p.palette + 2 * i);
-            at[8 + 3 * i] = colour_red(word);
-            at[9 + 3 * i] = colour_green(word);
-            at[10 + 3 * i] = colour_blue(word);
-        }
-        at = finish_chunk(at, "PLTE", uint32_t(palette_bytes));
-    }
-
+    uint8_t* at = put_png_head(p, out);
     const uint64_t rows = filter_rows(encoder, p);
-    z_stream& stream = encoder.stream;
-    if (deflateReset(&stream) != Z_OK) return 0;
-    stream.next_in = encoder.filtered.data();
-    stream.avail_in = uInt(rows);
-    stream.next_out = at + 8;
-    stream.avail_out = uInt(capacity - uint64_t(at - out) - 24);
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return 0;
-    at = finish_chunk(at, "IDAT", uint32_t(stream.total_out));
-    at = finish_chunk(at, "IEND", 0);
+    const uint64_t packed = deflate_rows(encoder, encoder.filtered.data(), rows, at + 8, capacity - uint64_t(at - out) - 24);
+    if (packed == 0) return 0;
+    at = finish_png_chunk(at, "IDAT", uint32_t(packed));
+    at = finish_png_chunk(at, "IEND", 0);
     return uint64_t(at - out);
 }

@@ -51,7 +51,7 @@ bool write_picture(pass_state& state, int n, int frame, const picture& p, const 
     // A PNG file cannot hold a picture without pixels.
     const bool empty = p.width == 0 || p.height == 0, png = settings.naming.png;
     if (settings.gallery)
-        state.output.shown.record({uint16_t(n), uint8_t(frame), state.report.kind, p.width, p.height, !(empty && png)});
+        state.output.shown.record({uint16_t(n), uint8_t(frame), state.report.kind, p.width, p.height, !(empty && png), 0});
     if (png && empty) {
         char reason[64];
         std::snprintf(reason, sizeof reason, "empty picture (%u x %u)", p.width, p.height);
@@ -83,20 +83,35 @@ uint64_t hash_of(const uint8_t* pixels, uint64_t length) {
 }
 
 // Each frame is drawn on a canvas of its own, so the buffers after the entry are what
-// they are without --frames.
+// they are without --frames. Those that differ from every picture before them are
+// written (--frames), and follow the picture in its animation (--animate).
 bool write_frames(pass_state& state, int n, const picture& image) {
     output_state& out = state.output;
+    const pass_settings& settings = state.settings;
     const uint64_t visible = uint64_t(image.width) * image.height;
     out.seen_count = 0;
     out.seen[out.seen_count++] = hash_of(image.pixels, visible);
     picture frame = image;
     frame.pixels = out.frame_canvas.data();
+    bool animating = settings.animate && out.animation.begin(out.png, image, settings.delay_ms);
+    if (animating) std::memcpy(out.previous_frame.data(), image.pixels, size_t(visible));
     for (uint32_t f = 1; draw_frame(state.buffers, state.entry.frames, f, out.frame_canvas.data()); ++f) {
         const uint64_t hash = hash_of(frame.pixels, visible);
         if (std::find(out.seen, out.seen + out.seen_count, hash) != out.seen + out.seen_count) continue;
         if (out.seen_count < output_state::MOST_FRAMES) out.seen[out.seen_count++] = hash;
-        if (!write_picture(state, n, int(f), frame, PALETTE_CREATE_ERROR)) return false;
+        if (settings.frames && !write_picture(state, n, int(f), frame, PALETTE_CREATE_ERROR)) return false;
+        if (animating) {
+            animating = out.animation.add(out.png, frame, out.previous_frame.data());
+            std::memcpy(out.previous_frame.data(), frame.pixels, size_t(visible));
+        }
     }
+    if (!animating || out.animation.frames() < 2) return true;
+    const std::vector<uint8_t>& file = out.animation.finish();
+    if (settings.gallery)
+        out.shown.record({uint16_t(n), 0, state.report.kind, image.width, image.height, true, out.animation.frames()});
+    build_animation_name(out.name, settings.naming, n);
+    if (!publish(state, out.name, file.data(), file.size(), DIRECT_CREATE_ERROR)) return false;
+    ++state.tally.animations_written;
     return true;
 }
 
@@ -106,7 +121,7 @@ bool write_entry(pass_state& state, int n) {
     const picture& image = state.entry.image;
     const char* create_error = image.form == picture_form::direct ? DIRECT_CREATE_ERROR : PALETTE_CREATE_ERROR;
     if (!write_picture(state, n, 0, image, create_error)) return false;
-    if (!state.settings.frames || !state.entry.frames.any()) return true;
+    if ((!state.settings.frames && !state.settings.animate) || !state.entry.frames.any()) return true;
     return write_frames(state, n, image);
 }
 
@@ -124,6 +139,7 @@ void say_pending(pass_state& state) {
 
 void report_skipped(pass_state& state, int n, const char* reason, const char* together) {
     if (state.settings.listing) return add_note(state.report, reason);
+    if (state.settings.gallery) state.output.shown.not_written(n, reason);
     pass_tally& tally = state.tally;
     tally.had_problem = true;
     if (tally.pending_first >= 0 && n == tally.pending_last + 1 && std::strcmp(together, tally.pending_together) == 0) {
@@ -152,6 +168,7 @@ void say_summary(pass_state& state) {
     std::fprintf(stderr, "tivoka: %d pictures written, %d entries not written", tally.pictures_written,
                  tally.entries_not_written);
     if (state.settings.frames) std::fprintf(stderr, ", %d frames written", tally.frames_written);
+    if (state.settings.animate) std::fprintf(stderr, ", %d animations written", tally.animations_written);
     std::fputs("\n", stderr);
 }
 

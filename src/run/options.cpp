@@ -4,6 +4,7 @@
 #include "run/options.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char* const HELP_TEXT =
@@ -16,6 +17,8 @@ const char* const HELP_TEXT =
     "      --list        list what each entry holds instead of writing pictures\n"
     "      --frames      also write the other frames of the sheets and portraits\n"
     "      --gallery     also write index.html, a page that shows every picture\n"
+    "      --animate     also write each sheet's and portrait's frames as an animated PNG\n"
+    "      --delay=MS    the animations' frames last MS milliseconds (default 150)\n"
     "  -q, --quiet       no countdown and no completion line; problems are still said\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
@@ -58,6 +61,16 @@ options_result parse_options(int argc, char** argv, run_options& options) {
             options.gallery = true;
         } else if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
             options.quiet = true;
+        } else if (std::strcmp(argument, "--animate") == 0) {
+            options.animate = true;
+        } else if (std::strncmp(argument, "--delay", 7) == 0 && (argument[7] == '\0' || argument[7] == '=')) {
+            const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!value) return bad("a number of milliseconds must follow", argument);
+            char* end = nullptr;
+            const long ms = std::strtol(value, &end, 10);
+            if (*value < '0' || *value > '9' || *end != '\0' || ms < 1 || ms > 65535)
+                return bad("the delay is a whole number of milliseconds from 1 to 65535, not", value);
+            options.delay_ms = unsigned(ms);
         } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
             const bool long_form = argument[1] == '-';
             const char* value = nullptr;

@@ -16,6 +16,8 @@ struct run_options {
     bool frames = false;             // --frames
     bool gallery = false;            // --gallery
     bool quiet = false;              // -q, --quiet
+    bool animate = false;            // --animate
+    unsigned delay_ms = 150;         // --delay MS
 };
 
 enum class options_result {

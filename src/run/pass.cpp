@@ -14,11 +14,14 @@ bool begin_pass(pass_state& state, const pass_settings& settings) {
     out.name.reserve(longest_name);
     out.bare_name.reserve(LONGEST_FILE_NAME);
     reserve_output_names(out.publishing, longest_name);
-    if (settings.naming.png && !settings.listing && !prepare_png_encoder(out.png, PIXEL_BUFFER_SIZE)) return false;
+    const bool png = (settings.naming.png || settings.animate) && !settings.listing;
+    const bool frames = settings.frames || settings.animate;
+    if (png && !prepare_png_encoder(out.png, PIXEL_BUFFER_SIZE)) return false;
     if (settings.gallery) out.shown.reserve();
-    if (!allocate_buffers(state.buffers, settings.frames)) return false;
+    if (!allocate_buffers(state.buffers, frames)) return false;
     if (!settings.listing && !out.file.allocate(size_t(bitmap_file_capacity(PIXEL_BUFFER_SIZE)))) return false;
-    return !settings.frames || out.frame_canvas.allocate(PIXEL_BUFFER_SIZE);
+    if (settings.animate && !out.previous_frame.allocate(PIXEL_BUFFER_SIZE)) return false;
+    return !frames || out.frame_canvas.allocate(PIXEL_BUFFER_SIZE);
 }
 
 pass_result load_index(pass_state& state) {

@@ -9,6 +9,7 @@
 
 #include "archive/buffers.h"
 #include "archive/decode_entry.h"
+#include "bitmap/apng_file.h"
 #include "bitmap/gallery.h"
 #include "bitmap/output_name.h"
 #include "bitmap/png_file.h"
@@ -23,6 +24,8 @@ struct pass_settings {
     bool frames = false;    // the other frames of sheets and portraits too
     bool gallery = false;   // index.html with every picture written
     bool quiet = false;     // no countdown and no completion line
+    bool animate = false;   // each sheet's and portrait's frames as an animated PNG too
+    unsigned delay_ms = 150;
 };
 
 // What one entry produced, as the listing shows it.
@@ -40,6 +43,8 @@ struct output_state {
     zeroed_buffer file;  // the file, built whole before it is published
     png_encoder png;
     zeroed_buffer frame_canvas;  // each other frame is drawn here
+    zeroed_buffer previous_frame;  // with --animate: the frame before, which the next one differs from
+    apng_writer animation;
     // The pictures written for the current entry, by their hash, so that a frame equal
     // to one of them is not written again.
     static constexpr int MOST_FRAMES = 256;
@@ -55,7 +60,7 @@ struct pass_tally {
     char pending_text[READ_PROBLEM_LENGTH] = {};      // said of one entry
     char pending_together[READ_PROBLEM_LENGTH] = {};  // said of several
     bool had_problem = false;  // a line was said on standard error
-    int pictures_written = 0, frames_written = 0, entries_not_written = 0;
+    int pictures_written = 0, frames_written = 0, animations_written = 0, entries_not_written = 0;
 };
 
 struct pass_state {

@@ -57,7 +57,8 @@ int answer_command_line(int argc, char** argv, run_options& options) {
     for (const std::string& extra : options.extra)
         std::fprintf(stderr, "tivoka: %s ignored: only the first argument names the drive\n", extra.c_str());
     // A listing writes nothing: no frames, no gallery.
-    for (const auto& [given, name] : {std::pair<bool, const char*>{options.frames, "--frames"}, {options.gallery, "--gallery"}})
+    for (const auto& [given, name] : {std::pair<bool, const char*>{options.frames, "--frames"},
+                                      {options.gallery, "--gallery"}, {options.animate, "--animate"}})
         if (options.list && given) std::fprintf(stderr, "tivoka: %s ignored: --list writes no pictures\n", name);
     return CARRY_ON;
 }
@@ -110,6 +111,8 @@ int run_extraction(int argc, char** argv) {
     settings.frames = options.frames && !options.list;
     settings.gallery = options.gallery && !options.list;
     settings.quiet = options.quiet;
+    settings.animate = options.animate && !options.list;
+    settings.delay_ms = options.delay_ms;
     pass_state state;
     if (!begin_pass(state, settings)) return out_of_memory();
 

@@ -2,7 +2,10 @@
 // each folder's index.html from file:// and from a web server on localhost, scrolls
 // through it, and checks that every picture in the page decodes at the size the page
 // gives, that every picture file of the folder is in it, and that no request leaves the
-// folder. Prints how long the page took to open.
+// folder; that every link of the index lands on an element; that a picture's enlarged
+// view is at least twice its size; and, where the folder has animations, that an
+// animated card shows more than one frame over time. Prints how long the page took to
+// open.
 //
 //   node gallery_test.mjs FOLDER...      (Chromium from $CHROMIUM, else from PATH)
 import { execFileSync } from 'node:child_process';
@@ -13,7 +16,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-const PICTURE = /^CGKWZ[0-9A-F]{3}(_[0-9A-F]{2})?\.(BMP|PNG)$/;
+const PICTURE = /^CGKWZ[0-9A-F]{3}(_[0-9A-F]{2}|_ANIM)?\.(BMP|PNG)$/;
 
 function chromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -70,9 +73,11 @@ async function check(browser, base, folder) {
       await new Promise((resolve) => setTimeout(resolve, 15));
     }
   });
-  await page.waitForFunction(() => [...document.images].every((i) => i.complete), { timeout: 60000 });
+  // The cards' pictures; the enlarged views load only when shown.
+  await page.waitForFunction(() => [...document.querySelectorAll('.entry img')].every((i) => i.complete),
+    { timeout: 60000 });
   const images = await page.evaluate(() =>
-    [...document.images].map((i) => ({
+    [...document.querySelectorAll('.entry img')].map((i) => ({
       src: i.getAttribute('src'),
       natural: [i.naturalWidth, i.naturalHeight],
       given: [Number(i.getAttribute('width')), Number(i.getAttribute('height'))],
@@ -86,6 +91,36 @@ async function check(browser, base, folder) {
   const empty = await page.evaluate(() => document.querySelectorAll('.empty').length);
   for (const name of files) {
     if (!shown.has(name) && empty === 0) problems.push(`${name} is not in the page`);
+  }
+  // Every link of the index lands on an element of the page.
+  const index = await page.evaluate(() =>
+    [...document.querySelectorAll('nav a')].map((a) => [a.getAttribute('href'), !!document.querySelector(a.getAttribute('href'))]));
+  for (const [href, lands] of index) if (!lands) problems.push(`the index's link ${href} lands on nothing`);
+  if (index.length === 0) problems.push('the page has no index');
+  // A picture's enlarged view, shown by its link, at least twice its size.
+  const first = images.find((image) => image.natural[0] > 0);
+  if (first) {
+    await page.evaluate((src) => { location.hash = `zoom-${src}`; }, first.src);
+    const zoomed = await page.waitForFunction((src) => {
+      const img = document.querySelector(`[id="zoom-${src}"] img`);
+      const box = img && img.getBoundingClientRect();
+      return img && img.complete && box.width > 0 ? [box.width, box.height, img.naturalWidth, img.naturalHeight] : null;
+    }, { timeout: 20000 }, first.src).then((handle) => handle.jsonValue());
+    if (zoomed[0] < 2 * zoomed[2] || zoomed[1] < 2 * zoomed[3])
+      problems.push(`${first.src} enlarged to ${zoomed[0]}x${zoomed[1]}, from ${zoomed[2]}x${zoomed[3]}`);
+    await page.evaluate(() => { location.hash = ''; });
+  }
+  // An animated card shows more than one frame: two looks at it, apart, differ.
+  const animation = images.find((image) => image.src.endsWith('_ANIM.PNG'));
+  if (animation) {
+    const card = await page.$(`.entry img[src="${animation.src}"]`);
+    await card.scrollIntoView();
+    const shots = [];
+    for (let i = 0; i < 6; ++i) {
+      shots.push(Buffer.from(await card.screenshot()).toString('base64'));
+      await new Promise((resolve) => setTimeout(resolve, 110));
+    }
+    if (new Set(shots).size < 2) problems.push(`${animation.src} shows one frame only`);
   }
   await page.close();
   console.log(`${base}: ${images.length} pictures decoded (${files.length} files, ${empty} empty pictures as text);` +

@@ -14,9 +14,16 @@ using namespace e2e;
 
 namespace {
 
-int check_gallery(const std::string& folder, int empty) {
-    const std::string command = "python3 " TIVOKA_SOURCE_DIR "/tests/support/gallery_check.py '" + folder + "' " +
-                                std::to_string(empty) + " >&2";
+// `not_written`: the entries the page lists as not written, in hexadecimal.
+int check_gallery(const std::string& folder, int empty, const std::vector<int>& not_written = {}) {
+    std::string listed;
+    char code[8];
+    for (int n : not_written) {
+        std::snprintf(code, sizeof code, "%s%03X", listed.empty() ? "" : ",", unsigned(n));
+        listed += code;
+    }
+    const std::string command = "/usr/bin/python3 " TIVOKA_SOURCE_DIR "/tests/support/gallery_check.py '" + folder +
+                                "' " + std::to_string(empty) + " '" + listed + "' >&2";
     return std::system(command.c_str());
 }
 
@@ -52,9 +59,33 @@ TEST(Gallery, EmptyPicturesAsText) {
         if (png) args.insert(args.begin(), "--png");
         run_result r = t.run(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(check_gallery(dir, 1 + 255), 0);
+        // As PNG files the empty pictures are not written, and the page says so.
+        std::vector<int> not_written;
+        if (png) {
+            not_written.push_back(0);
+            for (int n = 1183; n <= 1437; ++n) not_written.push_back(n);
+        }
+        EXPECT_EQ(check_gallery(dir, 1 + 255, not_written), 0);
         EXPECT_TRUE(fs::exists(dir + "/index.html"));
     }
+}
+
+// A damaged archive's page lists the entries not written, each with its reason, and
+// the index at the top leads there.
+TEST(Gallery, EntriesNotWrittenListed) {
+    sample::archive a;
+    a.records[2] = sample::standard_record(3, 2, 8, sample::words(300, 1), sample::bytes(6, 1));  // refused
+    a.forced[5] = {0xF0000000u, 16};  // past the end: not read
+    tool_run t;
+    t.put_archive(a.build());
+    const std::string dir = t.root() + "/pictures";
+    run_result r = t.run({"--gallery", "-o", tool_path(dir), "D"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(check_gallery(dir, 255, {2, 5}), 0);
+    const sample::bytes page = read_file(dir + "/index.html");
+    const std::string text(page.begin(), page.end());
+    EXPECT_NE(text.find("CGKWZ002.BMP (entry 002): palette count above 256"), std::string::npos);
+    EXPECT_NE(text.find("<a href=\"#not-written\">Entries not written (2)</a>"), std::string::npos);
 }
 
 }  // namespace

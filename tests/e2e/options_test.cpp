@@ -106,6 +106,12 @@ TEST(Options, HelpVersionAndBadOptions) {
         {{"D", "--output"}, 1, "", "tivoka: a directory must follow '--output'; try 'tivoka --help'\n"},
         {{"--output=", "D"}, 1, "", "tivoka: an empty directory name follows '--output'; try 'tivoka --help'\n"},
         {{"--png"}, 1, "tivoka <CD-DRIVE>\n", "tivoka: no drive given; try 'tivoka --help'\n"},
+        {{"--animate", "--delay"}, 1, "", "tivoka: a number of milliseconds must follow '--delay'; try 'tivoka --help'\n"},
+        {{"--delay=0", "D"}, 1, "", "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '0'; try 'tivoka --help'\n"},
+        {{"--delay", "65536", "D"}, 1, "",
+         "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '65536'; try 'tivoka --help'\n"},
+        {{"--delay=1.5", "D"}, 1, "", "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '1.5'; try 'tivoka --help'\n"},
+        {{"--delay=-3", "D"}, 1, "", "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '-3'; try 'tivoka --help'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -123,7 +129,8 @@ TEST(Options, HelpVersionAndBadOptions) {
     // Every option has its line in the help.
     tool_run t;
     const std::string help = t.run({"--help"}).out;
-    for (const char* option : {"-o, --output=DIR", "--png", "--list", "-h, --help", "--version"})
+    for (const char* option : {"-o, --output=DIR", "--png", "--list", "--frames", "--gallery", "--animate", "--delay=MS",
+                               "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -2,15 +2,19 @@
 """Checks the gallery page (index.html) of an output folder against the folder itself,
 with nothing but Python's standard library.
 
-    gallery_check.py FOLDER [EMPTY]
+    gallery_check.py FOLDER [EMPTY [NOT_WRITTEN]]
 
 The page must be well-formed HTML5 (the doctype, html with a language, head with a
 character set and a title, every element closed in order, no id twice), self-contained
 (no script, no link or stylesheet, no address with a scheme or from the root), and show
 every picture file of the folder exactly once, as an image of its width and height that
 loads lazily inside a link to the file, in entry order, each entry's frames in the
-entry's own group after its picture. Each kind's filter label counts the groups it
-shows. EMPTY is how many pictures without pixels the page
+entry's own group after its picture, and its animation (CGKWZxxx_ANIM.PNG) there when the
+folder has one. Each picture links to its enlarged view, a whole factor of at least 2
+of its size, which links back to its entry and to the file; each kind's filter label
+counts the groups it shows; every link of the index at the top lands on an element of
+the page. NOT_WRITTEN, the entries (hexadecimal, separated by commas) the page must list
+as not written, each with a reason. EMPTY is how many pictures without pixels the page
 shows as text (default 0), whether their files (BMP) exist or not (PNG). Prints what is
 wrong and ends with status 1 if anything is.
 """
@@ -21,7 +25,7 @@ import struct
 import sys
 
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
-NAME = re.compile(r"^CGKWZ([0-9A-F]{3})(?:_([0-9A-F]{2}))?\.(BMP|PNG)$")
+NAME = re.compile(r"^CGKWZ([0-9A-F]{3})(?:_([0-9A-F]{2}|ANIM))?\.(BMP|PNG)$")
 
 
 def size_of(path):
@@ -42,6 +46,12 @@ class Page(html.parser.HTMLParser):
         self.labels = {}  # each kind's filter label: its text
         self.label_for = None
         self.in_empty = False
+        self.zoom = None  # the enlarged view being read: its id, links and image
+        self.zooms = {}
+        self.in_nav = False
+        self.index_links = []
+        self.missing = {}  # entry code: the text of its line in the list of entries not written
+        self.missing_item = None
 
     def handle_decl(self, decl):
         self.doctype = self.doctype or decl.lower() == "doctype html"
@@ -70,20 +80,42 @@ class Page(html.parser.HTMLParser):
             self.labels[self.label_for] = ""
         if tag == "div" and a.get("class") == "empty":
             self.in_empty = True
+        if tag == "div" and a.get("class") == "zoom":
+            self.zoom = {"id": a.get("id"), "links": [], "img": None}
+        if tag == "nav":
+            self.in_nav = True
+        if tag == "li" and a.get("id", "").startswith("missing-"):
+            self.missing_item = a["id"][8:]
+            self.missing[self.missing_item] = ""
         if tag == "a":
-            self.links.append(a.get("href"))
+            if self.zoom is not None:
+                self.zoom["links"].append(a.get("href"))
+            elif self.in_nav:
+                self.index_links.append(a.get("href"))
+            else:
+                self.links.append(a.get("href"))
         if tag == "img":
             if a.get("loading") != "lazy" or not a.get("alt") or not self.open or self.open[-1] != "a":
                 self.problems.append("img %r not lazy, without alt or not in a link" % a.get("src"))
-            self.images.append((a.get("src"), a.get("width"), a.get("height")))
-            if self.groups:
-                self.groups[-1].append(a.get("src"))
+            if self.zoom is not None:
+                self.zoom["img"] = (a.get("src"), int(a.get("width")), int(a.get("height")), int(a.get("data-scale", 0)))
+            else:
+                self.images.append((a.get("src"), a.get("width"), a.get("height")))
+                if self.groups:
+                    self.groups[-1].append(a.get("src"))
         if tag not in VOID:
             self.open.append(tag)
 
     def handle_endtag(self, tag):
         if tag == "label":
             self.label_for = None
+        if tag == "nav":
+            self.in_nav = False
+        if tag == "li":
+            self.missing_item = None
+        if tag == "div" and self.zoom is not None and self.open and self.open[-1] == "div":
+            self.zooms[self.zoom["id"]] = self.zoom
+            self.zoom = None
         if tag in VOID:
             return
         if not self.open or self.open[-1] != tag:
@@ -92,6 +124,8 @@ class Page(html.parser.HTMLParser):
         self.open.pop()
 
     def handle_data(self, data):
+        if self.missing_item is not None:
+            self.missing[self.missing_item] += data
         if self.label_for is not None and self.open and self.open[-1] == "label":
             self.labels[self.label_for] += data
         if self.open and self.open[-1] == "title" and data.strip():
@@ -106,6 +140,7 @@ class Page(html.parser.HTMLParser):
 def main():
     folder = sys.argv[1]
     empty_count = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    not_written = set(sys.argv[3].split(",")) if len(sys.argv) > 3 and sys.argv[3] else set()
     page = Page()
     page.feed(open(os.path.join(folder, "index.html"), encoding="utf-8").read())
     page.close()
@@ -122,8 +157,27 @@ def main():
     for src, width, height in page.images:
         if src in files and (int(width), int(height)) != tuple(size_of(os.path.join(folder, src))):
             problems.append("%s shown as %sx%s" % (src, width, height))
-    if set(page.links) != set(shown):
-        problems.append("links and images differ")
+    if set(page.links) != {"#zoom-" + src for src in shown}:
+        problems.append("the pictures' links are not to their enlarged views")
+    for src, width, height in page.images:
+        zoom = page.zooms.get("zoom-" + src)
+        if zoom is None or zoom["img"] is None:
+            problems.append("%s has no enlarged view" % src)
+            continue
+        name, big_width, big_height, scale = zoom["img"]
+        entry = "#entry-" + NAME.match(src).group(1)
+        if name != src or scale < 2 or (big_width, big_height) != (int(width) * scale, int(height) * scale):
+            problems.append("%s enlarged as %s %dx%d (%d times)" % (src, name, big_width, big_height, scale))
+        if src not in zoom["links"] or entry not in zoom["links"]:
+            problems.append("%s's enlarged view links to %r" % (src, zoom["links"]))
+    for link in page.index_links:
+        if not link.startswith("#") or link[1:] not in page.ids:
+            problems.append("the index's link %r lands on nothing" % link)
+    if set(page.missing) != not_written:
+        problems.append("entries not written listed: %r, expected %r" % (sorted(page.missing), sorted(not_written)))
+    for code, text in page.missing.items():
+        if ": " not in text or not text.split(": ", 1)[1].strip():
+            problems.append("entry %s is listed without a reason: %r" % (code, text))
     if page.empty_texts != empty_count:
         problems.append("%d empty pictures shown as text, %d expected" % (page.empty_texts, empty_count))
     for kind, text in page.labels.items():
@@ -139,6 +193,8 @@ def main():
         if len(entries) > 1:
             problems.append("a group of several entries: %r" % named)
         frames = [NAME.match(g).group(2) or "00" for g in named]
+        if frames and frames[-1] == "ANIM":
+            frames.pop()
         if frames != sorted(frames) or (frames and frames[0] != "00" and group[0] is not None):
             problems.append("frames out of order: %r" % named)
         order += sorted(entries)

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: one small archive per kind of record and
 // the edge cases the tests pin down, as whole archives (DIR/archive/) and as single
 // records in the record target's layout (DIR/record/: entry number in 2 bytes, its top
-// bits asking for PNG files and the other frames, record length in 3, the record, then
+// bits asking for PNG files, the other frames and their animations, record length in 3, the record, then
 // the overlay record), each also with its frames, as BMP and as PNG files. Given an ISO 9660 image, also the
 // disc target's seeds (DIR/disc/: a byte choosing the form, then the image): the image
 // itself, and its sectors as a MODE1 and a MODE2 BIN named by a CUE sheet.
@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
         if (!write(dir + "/record/" + s.name + "-frames", one)) return 1;
         one[0] |= 0x80;
         if (!write(dir + "/record/" + s.name + "-frames-png", one)) return 1;
+        // With their animations too (bit 13).
+        one[0] |= 0x20;
+        if (!write(dir + "/record/" + s.name + "-animated", one)) return 1;
     }
     // A truncated archive: the header and half the index.
     bytes cut = archive().build();
