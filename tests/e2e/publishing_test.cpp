@@ -208,4 +208,24 @@ TEST(Publishing, ExpandedColoursStayInThePixelBuffer) {
     EXPECT_TRUE(indexed_bmp_matches(t.output("CGKWZ001.BMP"), 16, indexed_picture(3, 3, palette, shown)));
 }
 
+// A file is written from its rows where the picture holds them, many to a call: tall
+// pictures of each form, with row padding, are written whole and exact, as are those
+// whose padded rows outnumber what one call takes.
+TEST(Publishing, TallPicturesWrittenFromTheirRows) {
+    const sample::words palette = skewed_palette(256, 3), sixteen = skewed_palette(16, 4);
+    sample::archive a;
+    a.records[0] = sample::standard_record(3, 2000, 8, palette, asymmetric(3, 2000, 256));
+    a.records[1] = sample::standard_record(6, 1500, 4, sixteen, sample::pack_nibbles(asymmetric(6, 1500, 16)));
+    sample::words words(5 * 900);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((i * 2654435761u) >> 17) & 0x7FFF;
+    a.records[2] = sample::direct_record(5, 900, words);
+    tool_run t;
+    t.put_archive(a.build());
+    const run_result r = t.run({"D"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(0)), 256, indexed_picture(3, 2000, palette, asymmetric(3, 2000, 256))));
+    EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(1)), 16, indexed_picture(6, 1500, sixteen, asymmetric(6, 1500, 16))));
+    EXPECT_TRUE(direct_bmp_matches(t.output(bmp_name(2)), direct_picture(5, 900, words)));
+}
+
 }  // namespace
