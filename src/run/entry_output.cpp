@@ -61,25 +61,28 @@ bool write_picture(pass_state& state, int n, int frame, const picture& p, const 
     if (frame == 0) state.report.written = true;
     if (settings.listing) return true;
     output_state& out = state.output;
-    const uint64_t length = png ? encode_png(out.png, p, out.file.data(), out.file.size())
-                                : encode_bmp(p, out.file.data(), out.file.size());
+    // A PNG file may be encoded already, on another core.
+    const uint8_t* file = out.file.data();
+    uint64_t length = 0;
+    png_pipeline* ahead = png ? state.pipeline.get() : nullptr;
+    const bool taken = ahead && ahead->take(n, frame, p, file, length);
+    if (!taken) {
+        file = out.file.data();
+        length = png ? encode_png(out.png, p, out.file.data(), out.file.size())
+                     : encode_bmp(p, out.file.data(), out.file.size());
+    }
     if (length == 0) {
+        if (taken) ahead->release();
         state.report.written = false;
         report_skipped(state, n, "image does not fit the pixel buffer");
         return true;
     }
     build_output_name(out.name, settings.naming, n, frame);
-    if (!publish(state, out.name, out.file.data(), length, create_error_format)) return false;
+    const bool published = publish(state, out.name, file, length, create_error_format);
+    if (taken) ahead->release();
+    if (!published) return false;
     ++(frame == 0 ? state.tally.pictures_written : state.tally.frames_written);
     return true;
-}
-
-// FNV-1a over the picture's bytes: 64 bits, so that two different pictures of one entry
-// are taken for the same with a chance of about one in 10^19.
-uint64_t hash_of(const uint8_t* pixels, uint64_t length) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (uint64_t i = 0; i < length; ++i) hash = (hash ^ pixels[i]) * 0x100000001B3ull;
-    return hash;
 }
 
 // Each frame is drawn on a canvas of its own, so the buffers after the entry are what
@@ -89,16 +92,13 @@ bool write_frames(pass_state& state, int n, const picture& image) {
     output_state& out = state.output;
     const pass_settings& settings = state.settings;
     const uint64_t visible = uint64_t(image.width) * image.height;
-    out.seen_count = 0;
-    out.seen[out.seen_count++] = hash_of(image.pixels, visible);
+    out.seen.start(image);
     picture frame = image;
     frame.pixels = out.frame_canvas.data();
     bool animating = settings.animate && out.animation.begin(out.png, image, settings.delay_ms);
     if (animating) std::memcpy(out.previous_frame.data(), image.pixels, size_t(visible));
     for (uint32_t f = 1; draw_frame(state.buffers, state.entry.frames, f, out.frame_canvas.data()); ++f) {
-        const uint64_t hash = hash_of(frame.pixels, visible);
-        if (std::find(out.seen, out.seen + out.seen_count, hash) != out.seen + out.seen_count) continue;
-        if (out.seen_count < output_state::MOST_FRAMES) out.seen[out.seen_count++] = hash;
+        if (!out.seen.is_new(frame)) continue;
         if (settings.frames && !write_picture(state, n, int(f), frame, PALETTE_CREATE_ERROR)) return false;
         if (animating) {
             animating = out.animation.add(out.png, frame, out.previous_frame.data());

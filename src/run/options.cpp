@@ -19,6 +19,7 @@ const char* const HELP_TEXT =
     "      --gallery     also write index.html, a page that shows every picture\n"
     "      --animate     also write each sheet's and portrait's frames as an animated PNG\n"
     "      --delay=MS    the animations' frames last MS milliseconds (default 150)\n"
+    "  -j, --jobs=N      encode PNG files on N cores (default: those to be had, at most 8)\n"
     "  -q, --quiet       no countdown and no completion line; problems are still said\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
@@ -28,6 +29,15 @@ namespace {
 options_result bad(const char* what, const char* option) {
     std::fprintf(stderr, "tivoka: %s '%s'; try 'tivoka --help'\n", what, option);
     return options_result::bad;
+}
+
+// A whole number from `low` to `high`, written in decimal digits alone.
+bool whole_number(const char* text, long low, long high, unsigned& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || value < low || value > high) return false;
+    out = unsigned(value);
+    return true;
 }
 
 }  // namespace
@@ -61,16 +71,20 @@ options_result parse_options(int argc, char** argv, run_options& options) {
             options.gallery = true;
         } else if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
             options.quiet = true;
+        } else if (std::strncmp(argument, "-j", 2) == 0 ||
+                   (std::strncmp(argument, "--jobs", 6) == 0 && (argument[6] == '\0' || argument[6] == '='))) {
+            const bool long_form = argument[1] == '-';
+            const char* value = long_form ? (argument[6] == '=' ? argument + 7 : nullptr) : (argument[2] ? argument + 2 : nullptr);
+            if (!value) value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) return bad("a number of jobs must follow", argument);
+            if (!whole_number(value, 1, 64, options.jobs)) return bad("the jobs are a whole number from 1 to 64, not", value);
         } else if (std::strcmp(argument, "--animate") == 0) {
             options.animate = true;
         } else if (std::strncmp(argument, "--delay", 7) == 0 && (argument[7] == '\0' || argument[7] == '=')) {
             const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
             if (!value) return bad("a number of milliseconds must follow", argument);
-            char* end = nullptr;
-            const long ms = std::strtol(value, &end, 10);
-            if (*value < '0' || *value > '9' || *end != '\0' || ms < 1 || ms > 65535)
+            if (!whole_number(value, 1, 65535, options.delay_ms))
                 return bad("the delay is a whole number of milliseconds from 1 to 65535, not", value);
-            options.delay_ms = unsigned(ms);
         } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
             const bool long_form = argument[1] == '-';
             const char* value = nullptr;

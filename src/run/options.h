@@ -18,6 +18,7 @@ struct run_options {
     bool quiet = false;              // -q, --quiet
     bool animate = false;            // --animate
     unsigned delay_ms = 150;         // --delay MS
+    unsigned jobs = 0;               // -j N, --jobs=N; 0: the processors to be had, at most 8
 };
 
 enum class options_result {

@@ -1,6 +1,7 @@
 #include "run/pass.h"
 
 #include <cstdio>
+#include <new>
 
 #include "archive/container.h"
 #include "bitmap/bmp_file.h"
@@ -68,18 +69,43 @@ bool extract_entry(pass_state& state, int n) {
     return true;
 }
 
-pass_result extract_all(pass_state& state) {
-    const bool listing = state.settings.listing;
-    if (listing) print_listing_header();
-    if (const pass_result loaded = load_index(state); loaded != pass_result::completed) return loaded;
+namespace {
+
+// PNG files encoded on the other cores while the pass goes on, when asked for and to be
+// had; without them the pass encodes each file itself.
+void start_pipeline(pass_state& state) {
+    const pass_settings& settings = state.settings;
+    if (settings.jobs < 2 || !settings.naming.png || settings.listing) return;
+    state.pipeline.reset(new (std::nothrow) png_pipeline);
+    if (!state.pipeline || !state.pipeline->start(settings, *state.archive, settings.jobs)) {
+        state.pipeline.reset();
+        return;
+    }
+    state.archive = &state.pipeline->source_for_the_pass();
+}
+
+pass_result visit_entries(pass_state& state) {
     for (int n = 0; n < ENTRY_COUNT; ++n) {
-        if (!listing && !state.settings.quiet) {
+        if (!state.settings.listing && !state.settings.quiet) {
             std::printf("%4d\r", ENTRY_COUNT - 1 - n);
             std::fflush(stdout);
         }
         if (!extract_entry(state, n)) return pass_result::failed;
     }
     return pass_result::completed;
+}
+
+}  // namespace
+
+pass_result extract_all(pass_state& state) {
+    if (state.settings.listing) print_listing_header();
+    if (const pass_result loaded = load_index(state); loaded != pass_result::completed) return loaded;
+    byte_source* const archive = state.archive;
+    start_pipeline(state);
+    const pass_result result = visit_entries(state);
+    if (state.pipeline) state.pipeline->stop();
+    state.archive = archive;
+    return result;
 }
 
 int end_pass(pass_state& state, pass_result result) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "archive/buffers.h"
@@ -16,6 +17,8 @@
 #include "byte_source.h"
 #include "entry_kind.h"
 #include "platform/output_file.h"
+#include "run/frame_hash.h"
+#include "run/png_pipeline.h"
 #include "zeroed_buffer.h"
 
 struct pass_settings {
@@ -26,6 +29,7 @@ struct pass_settings {
     bool quiet = false;     // no countdown and no completion line
     bool animate = false;   // each sheet's and portrait's frames as an animated PNG too
     unsigned delay_ms = 150;
+    unsigned jobs = 1;      // the cores PNG files are encoded on
 };
 
 // What one entry produced, as the listing shows it.
@@ -45,11 +49,7 @@ struct output_state {
     zeroed_buffer frame_canvas;  // each other frame is drawn here
     zeroed_buffer previous_frame;  // with --animate: the frame before, which the next one differs from
     apng_writer animation;
-    // The pictures written for the current entry, by their hash, so that a frame equal
-    // to one of them is not written again.
-    static constexpr int MOST_FRAMES = 256;
-    uint64_t seen[MOST_FRAMES] = {};
-    int seen_count = 0;
+    frame_hashes seen;  // the pictures written for the current entry
     gallery shown;
 };
 
@@ -72,6 +72,7 @@ struct pass_state {
     decoded_entry entry;
     entry_report report;
     pass_tally tally;
+    std::unique_ptr<png_pipeline> pipeline;  // with PNG files on several cores
     bool entry_failed = false;  // an entry could not be read: the run ends with status 1
 };
 

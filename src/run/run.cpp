@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -8,6 +9,7 @@
 #include "platform/executable_path.h"
 #include "platform/output_directory.h"
 #include "platform/output_file.h"
+#include "platform/processors.h"
 #include "run/options.h"
 #include "run/pass.h"
 
@@ -113,6 +115,7 @@ int run_extraction(int argc, char** argv) {
     settings.quiet = options.quiet;
     settings.animate = options.animate && !options.list;
     settings.delay_ms = options.delay_ms;
+    settings.jobs = options.jobs ? options.jobs : std::min(8u, usable_processors());
     pass_state state;
     if (!begin_pass(state, settings)) return out_of_memory();
 

@@ -112,6 +112,10 @@ TEST(Options, HelpVersionAndBadOptions) {
          "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '65536'; try 'tivoka --help'\n"},
         {{"--delay=1.5", "D"}, 1, "", "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '1.5'; try 'tivoka --help'\n"},
         {{"--delay=-3", "D"}, 1, "", "tivoka: the delay is a whole number of milliseconds from 1 to 65535, not '-3'; try 'tivoka --help'\n"},
+        {{"D", "-j"}, 1, "", "tivoka: a number of jobs must follow '-j'; try 'tivoka --help'\n"},
+        {{"-j0", "D"}, 1, "", "tivoka: the jobs are a whole number from 1 to 64, not '0'; try 'tivoka --help'\n"},
+        {{"--jobs=65", "D"}, 1, "", "tivoka: the jobs are a whole number from 1 to 64, not '65'; try 'tivoka --help'\n"},
+        {{"--jobs", "two", "D"}, 1, "", "tivoka: the jobs are a whole number from 1 to 64, not 'two'; try 'tivoka --help'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -130,7 +134,7 @@ TEST(Options, HelpVersionAndBadOptions) {
     tool_run t;
     const std::string help = t.run({"--help"}).out;
     for (const char* option : {"-o, --output=DIR", "--png", "--list", "--frames", "--gallery", "--animate", "--delay=MS",
-                               "-q, --quiet", "-h, --help", "--version"})
+                               "-j, --jobs=N", "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

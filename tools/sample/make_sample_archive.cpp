@@ -114,15 +114,16 @@ bool write_listing(const std::string& path, const archive& a, const std::vector<
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: make_sample_archive OUTPUT [--full] [--listing FILE]\n";
+    const char* usage = "usage: make_sample_archive OUTPUT [--full] [--random] [--listing FILE]\n";
     if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usage, stdout);
         return 0;
     }
-    bool full = false;
+    bool full = false, random = false;
     const char* listing = nullptr;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) full = true;
+        else if (std::strcmp(argv[i], "--random") == 0) full = random = true;
         else if (std::strcmp(argv[i], "--listing") == 0 && i + 1 < argc) listing = argv[++i];
         else argc = 0;
     }
@@ -153,6 +154,22 @@ int main(int argc, char** argv) {
         else if (n <= 3) record = eight_bit(n, 97 + n, 61), p = {"8-bit", uint32_t(97 + n), 61};
         else if (n >= 48 && n <= 51) record = four_bit(n, 96 + (n - 48), 64), p = {"4-bit", uint32_t(96 + n - 48), 64};
         else if (n >= 56 && n <= 59) record = direct(n, 99 + n - 56, 50), p = {"direct", uint32_t(99 + n - 56), 50};
+    }
+    // The worst case for compression: the standard records' pixels as noise.
+    if (random) {
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        for (int n = 0; n < ENTRIES; ++n) {
+            const put& p = entries[size_t(n)];
+            bytes& record = a.records[n];
+            const bool standard = std::strcmp(p.kind, "8-bit") == 0 || std::strcmp(p.kind, "4-bit") == 0 ||
+                                  std::strcmp(p.kind, "direct") == 0;
+            if (!standard || record.size() < 8) continue;
+            const size_t palette = std::strcmp(p.kind, "direct") == 0 ? 0 : 2 * (size_t(record[6]) << 8 | record[7]);
+            for (size_t i = 8 + palette; i < record.size(); ++i) {
+                state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+                record[i] = uint8_t(state >> 24);
+            }
+        }
     }
     if (!write_file(argv[1], a.build())) {
         std::fprintf(stderr, "make_sample_archive: cannot write %s\n", argv[1]);

@@ -1,0 +1,5 @@
+// How many processors the process may run on.
+#pragma once
+
+// At least 1.
+unsigned usable_processors();
