@@ -132,12 +132,37 @@ TEST(DiscFormats, NamedByTheirPaths) {
     sample::write_file(media + "/game.mdf", mode1);
     sample::write_file(media + "/game.ccd", text(sample::ccd_descriptor(1, 0)));
     sample::write_file(media + "/game.img", mode1);
+    // An extended attribute record before the data; a BIN after a pregap; a sheet in
+    // UTF-16; a sheet of two sessions, the second's file system numbered on the disc.
+    sample::write_file(media + "/attributes.iso", sample::iso_image({{"CG.KWZ;1", sample::read_file(archive), {}, 1}}));
+    sample::write_file(media + "/pregap.bin", joined(bytes(150 * 2352, 0), mode1));
+    std::string wide = "\xFF\xFE";
+    for (char c : sheet) wide += std::string(1, c) + '\0';
+    sample::write_file(media + "/wide.cue", bytes(wide.begin(), wide.end()));
+    sample::archive old;
+    old.records[0] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    const bytes first = sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", old.build()}}), 1);
+    sample::write_file(media + "/one.bin", first);
+    const uint32_t second_sector = uint32_t(first.size() / 2352) + 6750 + 4500 + 150;
+    sample::write_file(media + "/two.bin",
+                       sample::raw_data_track(sample::iso_image({{"CG.KWZ;1", sample::read_file(archive)}}, second_sector), 2));
+    sample::write_file(media + "/sessions.cue",
+                       text("REM SESSION 01\nFILE \"one.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                            "REM SESSION 02\nFILE \"two.bin\" BINARY\n  TRACK 02 MODE2/2352\n    PREGAP 00:02:00\n"
+                            "    INDEX 01 00:00:00\n"));
     for (const std::string name : {"game.iso", "game.bin", "game.cue", "game.nrg", "game.mds", "game.ccd", "folder",
-                                   "copy.kwz"}) {
+                                   "copy.kwz", "attributes.iso", "pregap.bin", "wide.cue", "sessions.cue"}) {
         SCOPED_TRACE(name);
         tool_run t;
         expect_as_directory_run(t, t.run({tool_path(media + "/" + name)}), expected);
     }
+    // A CHD image is refused with the conversion to make.
+    sample::write_file(media + "/game.chd", text("MComprHD"));
+    tool_run chd;
+    const run_result refused = chd.run({tool_path(media + "/game.chd")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(tool_messages(refused.err).find("CHD images are not read; convert it to BIN/CUE first: chdman extractcd -i "),
+              std::string::npos) << refused.err;
     if (!under_wine()) return;
     tool_run t;
     t.map_drive('T', "");
