@@ -12,6 +12,7 @@
 // Palette rows are not filtered, as in the still PNG files.
 #include "bitmap/apng_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

@@ -21,7 +21,8 @@ namespace {
 
 // Every entry's own picture, the sheets' three frames at most and, at the very most,
 // 254 more for each portrait.
-constexpr size_t MOST_PICTURES = 1551 + 24 * 3 + 255 * 254;
+constexpr size_t ENTRIES = 1551;
+constexpr size_t MOST_PICTURES = ENTRIES + 24 * 3 + 255 * 254;
 
 const char* const PAGE_HEAD = R"(<!DOCTYPE html>
 <html lang="en">
@@ -141,7 +142,7 @@ void append_zoom(std::string& page, const output_naming& naming, std::string& fi
 
 void gallery::reserve() {
     pictures_.reserve(MOST_PICTURES);
-    missing_.reserve(1551);
+    missing_.reserve(ENTRIES);
 }
 
 void gallery::record(const shown_picture& p) {
@@ -150,7 +151,7 @@ void gallery::record(const shown_picture& p) {
 
 void gallery::not_written(int n, const char* reason) {
     if (!missing_.empty() && missing_.back().entry == n) return;  // said of the entry already
-    if (missing_.size() == 1551) return;
+    if (missing_.size() == ENTRIES) return;
     missing_.push_back({uint16_t(n), {}});
     std::snprintf(missing_.back().reason, sizeof missing_.back().reason, "%s", reason);
 }

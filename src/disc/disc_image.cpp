@@ -32,7 +32,7 @@ constexpr uint64_t DESCRIPTOR_SECTOR = 16;
 bool holds_at(const input_file& file, uint64_t offset, const char* text) {
     uint8_t bytes[16];
     const size_t length = std::strlen(text);
-    return read_at(file, offset, bytes, length, nullptr) == int64_t(length) && std::memcmp(bytes, text, length) == 0;
+    return read_whole(file, offset, bytes, length) && std::memcmp(bytes, text, length) == 0;
 }
 
 // A volume descriptor ("CD001" after its type byte) in sector 16 of the layout.
@@ -48,7 +48,7 @@ const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF
 bool raw_data_offset(const input_file& file, disc_layout& layout) {
     uint8_t head[16];
     const uint64_t at = layout.start + DESCRIPTOR_SECTOR * layout.frame;
-    if (read_at(file, at, head, sizeof head, nullptr) != int64_t(sizeof head)) return false;
+    if (!read_whole(file, at, head, sizeof head)) return false;
     if (std::memcmp(head, SYNC, sizeof SYNC) != 0 || (head[15] != 1 && head[15] != 2)) return false;
     layout.data_offset = head[15] == 1 ? 16 : 24;
     return true;

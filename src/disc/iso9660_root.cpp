@@ -25,15 +25,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "disc/little_endian.h"
 #include "disc/name_match.h"
 
 namespace {
 
 constexpr uint64_t FIRST_DESCRIPTOR = 16;
 constexpr uint64_t LAST_DESCRIPTOR = FIRST_DESCRIPTOR + 64;
-
-uint32_t u16le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32le(const uint8_t* p) { return u16le(p) | u16le(p + 2) << 16; }
 
 std::string sector_text(const char* what, uint64_t sector) {
     char text[96];

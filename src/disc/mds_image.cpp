@@ -22,18 +22,11 @@
 #include <cstring>
 
 #include "disc/descriptor_file.h"
+#include "disc/little_endian.h"
 
 namespace {
 
 constexpr uint32_t SESSION_BLOCK = 24, TRACK_BLOCK = 80, NAME_BLOCK = 16, LONGEST_NAME = 1024;
-
-uint32_t u16le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32le(const uint8_t* p) { return u16le(p) | u16le(p + 2) << 16; }
-uint64_t u64le(const uint8_t* p) { return uint64_t(u32le(p)) | uint64_t(u32le(p + 4)) << 32; }
-
-bool read_exactly(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length) {
-    return read_at(file, offset, out, length, nullptr) == int64_t(length);
-}
 
 bool refuse(std::string& reason, const std::string& why) {
     reason = why;
@@ -49,7 +42,7 @@ bool mdf_name(const input_file& file, const uint8_t* track, const std::string& d
         return true;
     }
     uint8_t block[NAME_BLOCK];
-    if (!read_exactly(file, u32le(track + 52), block, sizeof block))
+    if (!read_whole(file, u32le(track + 52), block, sizeof block))
         return refuse(reason, "the MDS file's file name lies past its end");
     const bool wide = block[4] != 0;
     uint8_t raw[LONGEST_NAME];
@@ -62,8 +55,12 @@ bool mdf_name(const input_file& file, const uint8_t* track, const std::string& d
         name.push_back(c < 0x80 ? char(c) : '?');  // MDF names are ASCII in practice
     }
     if (name.empty()) return refuse(reason, "the MDS file names no image");
-    image = name[0] == '*' ? sibling_with_extension(descriptor, name.substr(name.find('.') == std::string::npos ? 1 : name.find('.')))
-                           : file_beside(descriptor, name);
+    if (name[0] != '*') {
+        image = file_beside(descriptor, name);
+        return true;
+    }
+    const size_t dot = name.find('.');
+    image = sibling_with_extension(descriptor, name.substr(dot == std::string::npos ? 1 : dot));
     return true;
 }
 
@@ -73,16 +70,16 @@ bool read_mds_descriptor(const input_file& file, const std::string& descriptor, 
                          disc_layout& layout, std::string& reason) {
     reason.clear();
     uint8_t header[88];
-    if (!read_exactly(file, 0, header, sizeof header) || std::memcmp(header, "MEDIA DESCRIPTOR", 16) != 0) return false;
+    if (!read_whole(file, 0, header, sizeof header) || std::memcmp(header, "MEDIA DESCRIPTOR", 16) != 0) return false;
     if (u16le(header + 20) == 0) return refuse(reason, "the MDS file holds no session");
     uint8_t session[SESSION_BLOCK];
-    if (!read_exactly(file, u32le(header + 80), session, sizeof session))
+    if (!read_whole(file, u32le(header + 80), session, sizeof session))
         return refuse(reason, "the MDS file's session lies past its end");
     const uint32_t blocks = session[10];
     const uint64_t first_block = u32le(session + 20);
     for (uint32_t b = 0; b < blocks; ++b) {
         uint8_t track[TRACK_BLOCK];
-        if (!read_exactly(file, first_block + uint64_t(b) * TRACK_BLOCK, track, sizeof track))
+        if (!read_whole(file, first_block + uint64_t(b) * TRACK_BLOCK, track, sizeof track))
             return refuse(reason, "the MDS file's track table lies past its end");
         const uint8_t point = track[4], mode = track[0] & 0x0F;
         if (point < 1 || point > 99 || mode == 9) continue;  // lead-in entries and audio

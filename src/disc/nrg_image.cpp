@@ -30,12 +30,6 @@ constexpr int MOST_CHUNKS = 256;
 constexpr uint32_t DAO_HEAD = 22;
 constexpr uint32_t MOST_DAO_BYTES = DAO_HEAD + 99 * 42;  // 99 tracks at the most
 
-uint64_t read_u64be(const uint8_t* p) { return uint64_t(read_u32be(p)) << 32 | read_u32be(p + 4); }
-
-bool read_exactly(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length) {
-    return read_at(file, offset, out, length, nullptr) == int64_t(length);
-}
-
 bool audio_mode(uint8_t mode) { return mode == 0x07 || mode == 0x10; }
 
 nrg_reading refuse(std::string& reason, const std::string& why) {
@@ -70,10 +64,10 @@ nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::st
     const uint64_t length = file.length;
     uint8_t tail[12];
     uint64_t first = 0, footer = 0;
-    if (length >= 12 && read_exactly(file, length - 12, tail, 12) && std::memcmp(tail, "NER5", 4) == 0) {
+    if (length >= 12 && read_whole(file, length - 12, tail, 12) && std::memcmp(tail, "NER5", 4) == 0) {
         first = read_u64be(tail + 4);
         footer = length - 12;
-    } else if (length >= 8 && read_exactly(file, length - 8, tail, 8) && std::memcmp(tail, "NERO", 4) == 0) {
+    } else if (length >= 8 && read_whole(file, length - 8, tail, 8) && std::memcmp(tail, "NERO", 4) == 0) {
         first = read_u32be(tail + 4);
         footer = length - 8;
     } else {
@@ -82,7 +76,7 @@ nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::st
     uint64_t at = first;
     for (int chunks = 0; chunks < MOST_CHUNKS; ++chunks) {
         uint8_t head[8];
-        if (at > footer || footer - at < 8 || !read_exactly(file, at, head, 8))
+        if (at > footer || footer - at < 8 || !read_whole(file, at, head, 8))
             return refuse(reason, "the NRG image's chunk list runs past its end");
         const uint32_t size = read_u32be(head + 4);
         if (std::memcmp(head, "END!", 4) == 0) break;
@@ -91,7 +85,7 @@ nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::st
         if (wide || std::memcmp(head, "DAOI", 4) == 0) {
             if (size > MOST_DAO_BYTES) return refuse(reason, "the NRG image's track table is too long");
             std::vector<uint8_t> table(size);
-            if (!read_exactly(file, at + 8, table.data(), size)) return refuse(reason, "the NRG image cannot be read");
+            if (!read_whole(file, at + 8, table.data(), size)) return refuse(reason, "the NRG image cannot be read");
             return first_data_track(table.data(), size, wide, footer, layout, reason);
         }
         at += 8 + uint64_t(size);

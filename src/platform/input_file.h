@@ -31,6 +31,12 @@ bool open_input_file(const std::string& path, input_file& file, open_failure& fa
 // the system's error number.
 int64_t read_at(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length, unsigned long* error);
 
+// Whether `length` bytes from `offset` were read whole: false at a read error or when the
+// file ends first.
+inline bool read_whole(const input_file& file, uint64_t offset, uint8_t* out, uint64_t length) {
+    return read_at(file, offset, out, length, nullptr) == int64_t(length);
+}
+
 void close_input_file(input_file& file);
 
 // The names of the regular files in `directory` (with its trailing separator) that

@@ -67,7 +67,6 @@ bool write_picture(pass_state& state, int n, int frame, const picture& p, const 
     png_pipeline* ahead = png ? state.pipeline.get() : nullptr;
     const bool taken = ahead && ahead->take(n, frame, p, file, length);
     if (!taken) {
-        file = out.file.data();
         length = png ? encode_png(out.png, p, out.file.data(), out.file.size())
                      : encode_bmp(p, out.file.data(), out.file.size());
     }

@@ -101,8 +101,7 @@ bool png_pipeline::submit(int n, int frame, const picture& p) {
     held.unlock();
     s.n = n;
     s.frame = frame;
-    s.pixel_bytes = pixel_bytes_of(p);
-    std::memcpy(s.pixels.data(), p.pixels, size_t(s.pixel_bytes));
+    std::memcpy(s.pixels.data(), p.pixels, size_t(pixel_bytes_of(p)));
     std::memcpy(s.palette, p.palette, 2 * size_t(p.palette_size));
     s.pic = p;
     s.pic.pixels = s.pixels.data();

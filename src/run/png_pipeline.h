@@ -60,7 +60,6 @@ private:
         enum class state { free, queued, encoding, done } now = state::free;
         int n = 0, frame = 0;
         picture pic;
-        uint64_t pixel_bytes = 0;
         zeroed_buffer pixels;
         uint8_t palette[512] = {};
         zeroed_buffer file;
