@@ -3,10 +3,10 @@
 #include <cstring>
 
 record_result decode_screen(archive_buffers& buffers, picture& image) {
-    std::memcpy(buffers.palette, buffers.record.data(), 32);
+    std::memcpy(buffers.palette, buffers.record.data(), SCREEN_PIXELS_AT);
     image.width = SCREEN_WIDTH;
     image.height = SCREEN_HEIGHT;
     image.form = picture_form::palette_4;
-    std::memcpy(buffers.pixels.data(), buffers.record.data() + 32, SCREEN_WIDTH * SCREEN_HEIGHT / 2);
+    std::memcpy(buffers.pixels.data(), buffers.record.data() + SCREEN_PIXELS_AT, SCREEN_PIXEL_BYTES);
     return record_result::decoded;
 }

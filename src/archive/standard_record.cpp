@@ -1,6 +1,7 @@
 #include "archive/standard_record.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "archive/colour_expansion.h"
 #include "archive/palette_image.h"
@@ -9,7 +10,7 @@
 
 record_result copy_palette_image(archive_buffers& buffers, uint32_t palette_offset, uint32_t palette_count,
                                  uint64_t pixel_bytes, uint64_t pixel_reach) {
-    if (palette_count > 256) return record_result::palette_too_long;
+    if (palette_count > MOST_PALETTE_WORDS) return record_result::palette_too_long;
     if (!pixel_buffer_holds(pixel_reach)) return record_result::pixels_too_large;
     const uint64_t pixel_offset = palette_offset + 2 * uint64_t(palette_count);
     if (!record_holds(pixel_offset, pixel_bytes)) return record_result::past_record_end;
@@ -20,26 +21,24 @@ record_result copy_palette_image(archive_buffers& buffers, uint32_t palette_offs
 
 record_result decode_standard_record(archive_buffers& buffers, picture& image) {
     const uint8_t* record = buffers.record.data();
-    image.width = read_u16be(record);
-    image.height = read_u16be(record + 2);
-    const uint32_t depth = read_u16be(record + 4);
-    const uint32_t palette_count = read_u16be(record + 6);
+    image.width = read_u16be(record + STANDARD_WIDTH_AT);
+    image.height = read_u16be(record + STANDARD_HEIGHT_AT);
+    const uint32_t depth = read_u16be(record + STANDARD_DEPTH_AT);
+    const uint32_t palette_count = read_u16be(record + STANDARD_PALETTE_COUNT_AT);
     const uint64_t area = uint64_t(image.width) * image.height;
 
-    if (depth == 8) {
-        image.form = picture_form::palette_8;
-        return copy_palette_image(buffers, 8, palette_count, area, area);
+    for (picture_form form : {picture_form::palette_8, picture_form::palette_4}) {
+        if (depth != depth_of(form)) continue;
+        image.form = form;
+        return copy_palette_image(buffers, STANDARD_HEADER_LENGTH, palette_count, record_pixel_bytes(form, area),
+                                  pixel_buffer_bytes(form, area));
     }
-    if (depth == 4) {
-        // An odd pixel count puts the last pixel in the high nibble of one byte more.
-        image.form = picture_form::palette_4;
-        return copy_palette_image(buffers, 8, palette_count, area / 2, (area + 1) / 2);
-    }
-    if (depth == 24) {
+    if (depth == depth_of(picture_form::direct)) {
         image.form = picture_form::direct;
-        if (!pixel_buffer_holds(3 * area)) return record_result::pixels_too_large;
-        if (!record_holds(8, 2 * area)) return record_result::past_record_end;
-        expand_colour_words(record + 8, area, buffers.pixels.data());
+        if (!pixel_buffer_holds(pixel_buffer_bytes(image.form, area))) return record_result::pixels_too_large;
+        if (!record_holds(STANDARD_HEADER_LENGTH, record_pixel_bytes(image.form, area)))
+            return record_result::past_record_end;
+        expand_colour_words(record + STANDARD_HEADER_LENGTH, area, buffers.pixels.data());
         return record_result::decoded;
     }
     return record_result::not_this_kind;

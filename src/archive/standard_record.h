@@ -13,6 +13,27 @@
 #include "archive/record_result.h"
 #include "picture.h"
 
+// Where the header's fields lie; the decoder and the encoder both read them from here.
+constexpr uint32_t STANDARD_WIDTH_AT = 0;
+constexpr uint32_t STANDARD_HEIGHT_AT = 2;
+constexpr uint32_t STANDARD_DEPTH_AT = 4;
+constexpr uint32_t STANDARD_PALETTE_COUNT_AT = 6;
+constexpr uint32_t STANDARD_HEADER_LENGTH = 8;
+constexpr uint32_t MOST_PALETTE_WORDS = 256;
+
+// The depth field's value for each form.
+constexpr uint32_t depth_of(picture_form form) { return uint32_t(form); }
+
+// The bytes of pixels a record of that form holds, and the bytes the pixel buffer must
+// hold for them: an odd count of 4-bit pixels puts its last in a byte the record does
+// not hold.
+constexpr uint64_t record_pixel_bytes(picture_form form, uint64_t area) {
+    return form == picture_form::palette_8 ? area : form == picture_form::palette_4 ? area / 2 : 2 * area;
+}
+constexpr uint64_t pixel_buffer_bytes(picture_form form, uint64_t area) {
+    return form == picture_form::palette_8 ? area : form == picture_form::palette_4 ? (area + 1) / 2 : 3 * area;
+}
+
 // Width and height are the picture's before the depth is looked at, so a record of
 // another kind leaves its first four bytes there too. The form is the depth's: 8-bit
 // and 4-bit palette pictures of all 256 or 16 entries, whatever the palette count, or

@@ -41,3 +41,36 @@ void build_animation_name(std::string& name, const output_naming& naming, int n,
         name.clear();
     append_file_name(name, naming, n, 0, "_ANIM.PNG");
 }
+
+namespace {
+
+char upper_case(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+int digit_value(char c) {
+    c = upper_case(c);
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool same_ignoring_case(const std::string& text, size_t at, const char* wanted) {
+    for (size_t i = 0; wanted[i]; ++i)
+        if (at + i >= text.size() || upper_case(text[at + i]) != upper_case(wanted[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+int entry_of_file_name(const std::string& file_name, const output_naming& naming) {
+    const size_t prefix = std::string(naming.prefix).size();
+    if (file_name.size() != prefix + 3 + 4 || !same_ignoring_case(file_name, 0, naming.prefix)) return -1;
+    if (!same_ignoring_case(file_name, prefix + 3, ".BMP") && !same_ignoring_case(file_name, prefix + 3, ".PNG"))
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const int digit = digit_value(file_name[prefix + i]);
+        if (digit < 0) return -1;
+        n = n * 16 + digit;
+    }
+    return n;
+}

@@ -22,3 +22,9 @@ void build_output_name(std::string& name, const output_naming& naming, int n, in
 void build_animation_name(std::string& name, const output_naming& naming, int n, bool with_directory = true);
 // The same without the directory, which every file shares.
 void build_file_name(std::string& name, const output_naming& naming, int n, int frame = 0);
+
+// The entry whose picture a file of that name holds, read back as the names are built:
+// the prefix, three hexadecimal digits and ".BMP" or ".PNG", in either case; -1 for any
+// other name (a frame's, an animation's). Whether the archive has that entry is the
+// caller's to know.
+int entry_of_file_name(const std::string& file_name, const output_naming& naming);

@@ -23,6 +23,7 @@
 #include "disc/iso9660_root.h"
 #include "disc/name_match.h"
 #include "disc/nrg_image.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
     if (!open_medium(image, disc.track, reason)) {
         disc.close();
         if (reason == UNRECOGNISED) return disc_open::unrecognised;
-        std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
+        report("%s: %s\n", image.c_str(), reason.c_str());
         return disc_open::failed;
     }
     if (!find_in_root(disc, name, image, reason)) {
@@ -192,7 +193,7 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
             disc.track.layout.first_sector = 0;
             if (find_in_root(disc, name, image, other_reason)) return disc_open::opened;
         }
-        std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), reason.c_str());
+        report("%s: %s\n", image.c_str(), reason.c_str());
         disc.close();
         return disc_open::failed;
     }
@@ -200,5 +201,5 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
 }
 
 void say_unrecognised(const std::string& image) {
-    std::fprintf(stderr, "tivoka: %s: %s\n", image.c_str(), UNRECOGNISED);
+    report("%s: %s\n", image.c_str(), UNRECOGNISED);
 }

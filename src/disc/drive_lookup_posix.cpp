@@ -14,6 +14,7 @@
 #include "disc/medium.h"
 #include "disc/name_match.h"
 #include "platform/input_file.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ medium_root root_of(char letter, bool& mapped) {
         if (is_directory(link)) return {link, false};
         if (path_exists(link + ":")) return {link + ":", true};
     }
-    std::fprintf(stderr, "tivoka: drive %c is not mapped: set %s to a directory, disc image or CD drive\n",
+    report("drive %c is not mapped: set %s to a directory, disc image or CD drive\n",
                  ascii_upper(letter), variable.c_str());
     mapped = false;
     return {};
@@ -49,11 +50,11 @@ bool names_a_medium(const std::string& argument) { return argument.find('/') != 
 
 bool open_drive_archive(const std::string& drive_path, const std::string& argument, opened_archive& archive) {
     if (drive_path.empty()) {
-        std::fprintf(stderr, "tivoka: the drive argument is empty\n");
+        report("the drive argument is empty\n");
         return false;
     }
     if (drive_path.size() < 4 || !is_ascii_letter(drive_path[0]) || drive_path[1] != ':' || drive_path[2] != '\\') {
-        std::fprintf(stderr, "tivoka: %c is not a drive letter\n", drive_path[0]);
+        report("%c is not a drive letter\n", drive_path[0]);
         return false;
     }
     std::string name = drive_path.substr(3);
@@ -62,7 +63,7 @@ bool open_drive_archive(const std::string& drive_path, const std::string& argume
     medium_root root = root_of(drive_path[0], mapped);
     // "tivoka game.iso" means drive G; the user may have meant the file.
     if (!mapped && argument.size() > 1 && path_exists(argument))
-        std::fprintf(stderr, "tivoka: to read %s in this directory, name it as a path: ./%s\n", argument.c_str(),
+        report("to read %s in this directory, name it as a path: ./%s\n", argument.c_str(),
                      argument.c_str());
     if (root.path.empty()) return false;
     return open_on_medium(root, name, archive);

@@ -5,6 +5,7 @@
 
 #include "disc/medium.h"
 #include "platform/input_file.h"
+#include "platform/report.h"
 
 bool names_a_medium(const std::string& argument) {
     const bool drive_only = argument.size() <= 2 || (argument.size() == 3 && argument[1] == ':' &&
@@ -14,7 +15,7 @@ bool names_a_medium(const std::string& argument) {
 
 bool open_drive_archive(const std::string& drive_path, const std::string&, opened_archive& archive) {
     if (drive_path.empty()) {
-        std::fprintf(stderr, "tivoka: the drive argument is empty\n");
+        report("the drive argument is empty\n");
         return false;
     }
     return open_archive_file(drive_path, archive);

@@ -8,6 +8,7 @@
 #include "disc/name_match.h"
 #include "platform/input_file.h"
 #include "platform/output_directory.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ medium_root medium_at(const std::string& path) {
     if (is_directory(path)) return {path, false};
     if (is_an_archive(path)) return {path, false, true};
     if (path_exists(path)) return {path, true};
-    std::fprintf(stderr, "tivoka: %s: %s\n", path.c_str(), system_error_text(unsigned(errno)));
+    report("%s: %s\n", path.c_str(), system_error_text(unsigned(errno)));
     return {};
 }
 
@@ -51,8 +52,8 @@ bool open_on_medium(const medium_root& root, const std::string& name, opened_arc
         const size_t slash = root.path.find_last_of(PATH_SEPARATORS);
         if (equal_ignoring_case(root.path.substr(slash == std::string::npos ? 0 : slash + 1), name))
             return open_archive_file(root.path, archive);
-        std::fprintf(stderr,
-                     "tivoka: %s is neither a disc image (no ISO 9660 file system) nor an archive (it does not "
+        report(
+                     "%s is neither a disc image (no ISO 9660 file system) nor an archive (it does not "
                      "begin with SIFF)\n",
                      root.path.c_str());
         return false;
@@ -64,7 +65,7 @@ bool open_on_medium(const medium_root& root, const std::string& name, opened_arc
     if (!missing) return false;
     std::string other = find_ignoring_case(directory, name);
     if (other.empty()) {
-        std::fprintf(stderr, "tivoka: no %s in %s\n", name.c_str(), root.path.c_str());
+        report("no %s in %s\n", name.c_str(), root.path.c_str());
         return false;
     }
     return open_archive_file(directory + other, archive);
@@ -85,11 +86,11 @@ bool open_archive_file(const std::string& path, opened_archive& archive, bool* m
         return true;
     }
     if (!failure.kind.empty())
-        std::fprintf(stderr, "tivoka: %s %s\n", path.c_str(), failure.kind.c_str());
+        report("%s %s\n", path.c_str(), failure.kind.c_str());
     else if (missing && failure.missing)
         *missing = true;
     else
-        std::fprintf(stderr, "tivoka: %s cannot be opened (%s)\n", path.c_str(), system_error_text(failure.error));
+        report("%s cannot be opened (%s)\n", path.c_str(), system_error_text(failure.error));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/input_file.h"
+#include "platform/report.h"
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -13,7 +14,7 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 
 void name_match::report(const std::string& where) const {
     if (count_ > 1)
-        std::fprintf(stderr, "tivoka: %d files in %s match %s ignoring case; using %s\n", count_, where.c_str(),
+        ::report("%d files in %s match %s ignoring case; using %s\n", count_, where.c_str(),
                      wanted_.c_str(), found_.c_str());
 }
 

@@ -1,0 +1,344 @@
+#include "run/pack.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "archive/container.h"
+#include "archive/decode_entry.h"
+#include "archive/standard_record.h"
+#include "bitmap/output_name.h"
+#include "big_endian.h"
+#include "disc/medium.h"
+#include "disc/memory_source.h"
+#include "platform/input_file.h"
+#include "platform/output_directory.h"
+#include "platform/output_file.h"
+#include "platform/report.h"
+#include "run/pack_edit.h"
+#include "run/pack_options.h"
+#include "run/pack_proof.h"
+
+namespace {
+
+constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFF;  // index offsets are 32 bits
+constexpr size_t ENTRIES_NAMED = 8;               // in a line that names changed entries
+
+struct given_picture {
+    int entry;
+    std::string path;
+};
+
+[[noreturn]] void out_of_memory() {
+    std::fputs("tivoka-pack: not enough memory\n", stderr);
+    std::exit(1);
+}
+
+std::string entry_name(int n) {
+    std::string name;
+    build_file_name(name, output_naming(), n);
+    return name.substr(0, name.size() - 4);
+}
+
+bool is_separator(char c) { return std::string(PATH_SEPARATORS).find(c) != std::string::npos; }
+
+std::string base_name(const std::string& path) {
+    size_t at = path.size();
+    while (at > 0 && !is_separator(path[at - 1])) --at;
+    return path.substr(at);
+}
+
+// The pictures the arguments name: files by their names, and in folders every file named
+// as an entry's picture (frames, animations and pages are passed over). False, with a
+// line for each, when a name is no entry's or an entry is given twice.
+bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out) {
+    const output_naming naming;
+    bool good = true;
+    for (const std::string& argument : arguments) {
+        if (is_directory(argument)) {
+            std::string folder = argument;
+            if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
+            std::vector<std::string> names = regular_files_in(
+                folder, [&](const std::string& name) { return entry_of_file_name(name, naming) >= 0; });
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names) out.push_back({entry_of_file_name(name, naming), folder + name});
+        } else if (is_regular_file(argument)) {
+            out.push_back({entry_of_file_name(base_name(argument), naming), argument});
+        } else {
+            report("%s: %s\n", argument.c_str(), path_exists(argument) ? "neither a file nor a folder" : "no such file or folder");
+            good = false;
+        }
+    }
+    for (const given_picture& given : out)
+        if (given.entry < 0 || given.entry >= ENTRY_COUNT) {
+            report("%s: its name is no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", given.path.c_str());
+            good = false;
+        }
+    std::stable_sort(out.begin(), out.end(), [](const given_picture& a, const given_picture& b) { return a.entry < b.entry; });
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].entry == out[i - 1].entry && out[i].entry >= 0) {
+            report("%s is given twice: %s and %s\n", entry_name(out[i].entry).c_str(), out[i - 1].path.c_str(),
+                   out[i].path.c_str());
+            good = false;
+        }
+    return good;
+}
+
+bool read_picture_file(const std::string& path, user_picture& picture, std::string& why) {
+    input_file file;
+    open_failure failure;
+    if (!open_input_file(path, file, failure)) {
+        why = failure.kind.empty() ? system_error_text(failure.error) : failure.kind;
+        return false;
+    }
+    bool read = false;
+    if (file.length > LARGEST_PICTURE_FILE) {
+        why = "it is larger than any picture of the archive could be";
+    } else {
+        std::vector<uint8_t> bytes(size_t(file.length));
+        unsigned long error = 0;
+        if (read_at(file, 0, bytes.data(), bytes.size(), &error) != int64_t(bytes.size()))
+            why = error ? system_error_text(error) : "it changed while it was read";
+        else
+            read = read_user_picture(bytes.data(), bytes.size(), picture, why);
+    }
+    close_input_file(file);
+    return read;
+}
+
+bool drive_form(const std::string& argument) {
+    return argument.size() == 1 || (argument.size() <= 3 && argument[1] == ':' &&
+                                    (argument.size() == 2 || is_separator(argument[2])));
+}
+
+bool open_original(const std::string& argument, opened_archive& archive) {
+    if (names_a_medium(argument) || (!drive_form(argument) && path_exists(argument)))
+        return open_medium_archive(argument, archive);
+    if (drive_form(argument)) return open_drive_archive(std::string(1, argument[0]) + ":\\CG.KWZ", argument, archive);
+    report("%s: no such file or folder\n", argument.c_str());
+    return false;
+}
+
+bool read_original(byte_source& source, std::vector<uint8_t>& bytes) {
+    if (source.length() > LARGEST_ARCHIVE) {
+        report("%s is larger than an archive's 32-bit offsets reach\n", source.name());
+        return false;
+    }
+    bytes.resize(size_t(source.length()));
+    for (uint64_t at = 0; at < bytes.size();) {
+        const uint32_t chunk = uint32_t(std::min<uint64_t>(bytes.size() - at, 1 << 20));
+        const int64_t got = source.read(at, bytes.data() + at, chunk);
+        if (got <= 0) {
+            report("%s cannot be read: %s\n", source.name(), got < 0 ? source.reason() : "it ended early");
+            return false;
+        }
+        at += uint64_t(got);
+    }
+    return true;
+}
+
+const char* kind_refusal(entry_status status) {
+    if (status == entry_status::refused) return "tivoka writes no picture for its entry, whose record it refuses";
+    if (status == entry_status::unread) return "tivoka writes no picture for its entry, whose record cannot be read";
+    if (status != entry_status::picture) return "tivoka writes no picture for its entry";
+    return nullptr;
+}
+
+// Decodes the original as the extraction does, keeping what it shows of each entry a
+// picture is given for, and makes each picture that entry's edit.
+bool make_edits(byte_source& original, const std::vector<given_picture>& given, std::vector<entry_edit>& edits) {
+    archive_buffers buffers;
+    if (!allocate_buffers(buffers, false)) out_of_memory();
+    if (load_index(buffers, original) != index_load::loaded) {
+        report("%s is not an archive (it does not begin with SIFF)\n", original.name());
+        return false;
+    }
+    if (buffers.index_entries < ENTRY_COUNT) {
+        report("%s ends inside its index, so no new archive can be made from it\n", original.name());
+        return false;
+    }
+    bool good = true;
+    decoded_entry entry;
+    size_t next = 0;
+    for (int n = 0; n < ENTRY_COUNT && next < given.size(); ++n) {
+        decode_entry(buffers, original, n, entry);
+        for (; next < given.size() && given[next].entry == n; ++next) {
+            const std::string& path = given[next].path;
+            original_entry shown;
+            shown.kind = entry.kind;
+            if (const char* refusal = kind_refusal(entry.status)) {
+                report("%s: %s\n", path.c_str(), refusal);
+                good = false;
+                continue;
+            }
+            show_picture(entry.image, shown.shown);
+            for (int i = 0; i < 256; ++i) shown.palette_table[i] = uint16_t(read_u16be(buffers.palette + 2 * i));
+            if (entry.kind == entry_kind::eight_bit || entry.kind == entry_kind::four_bit)
+                shown.record_palette_count = read_u16be(buffers.record.data() + STANDARD_PALETTE_COUNT_AT);
+            user_picture picture;
+            std::string why;
+            entry_edit edit;
+            edit.entry = n;
+            edit.file = path;
+            if (!read_picture_file(path, picture, why) || !make_edit(picture, shown, edit, why)) {
+                report("%s: %s\n", path.c_str(), why.c_str());
+                good = false;
+                continue;
+            }
+            edits.push_back(std::move(edit));
+        }
+    }
+    return good;
+}
+
+void put_index_entry(std::vector<uint8_t>& archive, int n, uint32_t offset, uint32_t size) {
+    uint8_t* entry = archive.data() + ARCHIVE_HEADER_LENGTH + INDEX_ENTRY_SIZE * size_t(n);
+    for (int i = 0; i < 4; ++i) entry[i] = uint8_t(offset >> (24 - 8 * i));
+    for (int i = 0; i < 3; ++i) entry[5 + i] = uint8_t(size >> (16 - 8 * i));
+}
+
+// The original with each changed entry's record appended and its index entry pointed at
+// it. Entries of size 0 after it, which decode the record buffer again, are pointed at
+// the record they repeated, so that they still show what they showed.
+bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<const entry_edit*>& edit_of,
+                      std::vector<uint8_t>& made) {
+    archive_buffers index;
+    index.index.allocate(INDEX_TABLE_SIZE);
+    std::copy(original.begin() + ARCHIVE_HEADER_LENGTH, original.begin() + ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE,
+              index.index.data());
+    index.index_entries = ENTRY_COUNT;
+    made = original;
+    for (int n = 0; n < ENTRY_COUNT; ++n) {
+        const entry_edit* edit = edit_of[size_t(n)];
+        if (!edit || !edit->changed) continue;
+        if (made.size() + edit->record.size() > LARGEST_ARCHIVE) {
+            report("the new archive would be larger than an archive's 32-bit offsets reach\n");
+            return false;
+        }
+        put_index_entry(made, n, uint32_t(made.size()), uint32_t(edit->record.size()));
+        made.insert(made.end(), edit->record.begin(), edit->record.end());
+        int repeated = n;
+        while (repeated >= 0 && entry_at(index, repeated).size == 0) --repeated;
+        if (repeated < 0) continue;
+        const index_entry old = entry_at(index, repeated);
+        for (int m = n + 1; m < ENTRY_COUNT && entry_at(index, m).size == 0; ++m) {
+            if (edit_of[size_t(m)] && edit_of[size_t(m)]->changed) break;
+            put_index_entry(made, m, old.offset, old.size);
+        }
+    }
+    return true;
+}
+
+std::string names_of(const std::vector<int>& entries) {
+    std::string text;
+    for (size_t i = 0; i < entries.size() && i < ENTRIES_NAMED; ++i) text += (i ? ", " : "") + entry_name(entries[i]);
+    if (entries.size() > ENTRIES_NAMED) text += " and " + std::to_string(entries.size() - ENTRIES_NAMED) + " more";
+    return text;
+}
+
+// Says each difference the proof found: of an edited entry, in its picture's name; of
+// any other, in the name of the edit before it, which changed what it inherits.
+void say_differences(const std::vector<proof_difference>& differences, const std::vector<entry_edit>& edits) {
+    std::vector<std::vector<int>> changed_after(edits.size());
+    std::vector<std::string> first_what(edits.size());
+    for (const proof_difference& d : differences) {
+        if (d.entry < 0) {
+            report("%s\n", d.what.c_str());
+            continue;
+        }
+        const auto edit = std::find_if(edits.begin(), edits.end(), [&](const entry_edit& e) { return e.entry == d.entry; });
+        if (d.edited && edit != edits.end()) {
+            report("%s: the new record would not decode to this picture: %s\n", edit->file.c_str(), d.what.c_str());
+            continue;
+        }
+        size_t before = edits.size();
+        for (size_t i = 0; i < edits.size(); ++i)
+            if (edits[i].changed && edits[i].entry < d.entry) before = i;
+        if (before == edits.size()) {
+            report("the new archive would change %s: %s\n", entry_name(d.entry).c_str(), d.what.c_str());
+            continue;
+        }
+        if (changed_after[before].empty()) first_what[before] = entry_name(d.entry) + ": " + d.what;
+        changed_after[before].push_back(d.entry);
+    }
+    for (size_t i = 0; i < edits.size(); ++i) {
+        if (changed_after[i].empty()) continue;
+        report("%s: %s would change what later entries show: %s (%s)\n", edits[i].file.c_str(),
+               edits[i].palette_changed ? "its palette" : "its new record", names_of(changed_after[i]).c_str(),
+               first_what[i].c_str());
+    }
+}
+
+bool names_the_original(const std::string& output, const std::string& argument, const byte_source& source) {
+    if (!path_exists(output)) return false;
+    const std::string made = real_path(output);
+    return made == real_path(argument) || made == source.name();
+}
+
+int pack(const pack_options& options) {
+    std::vector<given_picture> given;
+    if (!gather_pictures(options.pictures, given)) return 1;
+    opened_archive archive;
+    if (!open_original(options.original, archive)) return 1;
+    if (names_the_original(options.output, options.original, *archive.source)) {
+        report("-o %s names the original archive, which is never written\n", options.output.c_str());
+        return 1;
+    }
+    std::vector<uint8_t> original;
+    const bool read = read_original(*archive.source, original);
+    const std::string original_name = archive.source->name();
+    close_archive(archive);
+    if (!read) return 1;
+    memory_source original_source(original.data(), original.size(), original_name);
+
+    std::vector<entry_edit> edits;
+    if (!make_edits(original_source, given, edits)) return 1;
+    std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
+    for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
+    std::vector<uint8_t> made;
+    if (!make_new_archive(original, edit_of, made)) return 1;
+
+    memory_source made_source(made.data(), made.size(), options.output);
+    std::vector<proof_difference> differences;
+    if (!prove_new_archive(original_source, made_source, edit_of, differences)) {
+        say_differences(differences, edits);
+        report("%s not written: it would not decode as it should\n", options.output.c_str());
+        return 1;
+    }
+    publisher out;
+    reserve_output_names(out, options.output.size() + LONGEST_FILE_NAME);
+    if (publish_file(out, options.output, made.data(), made.size()) != publish_result::published) {
+        report("%s not written: %s\n", options.output.c_str(), publish_failure_reason(out));
+        return 1;
+    }
+    int replaced = 0;
+    for (const entry_edit& edit : edits) {
+        if (!edit.changed) continue;
+        ++replaced;
+        for (const std::string& note : edit.notes) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), note.c_str());
+        std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), edit.file.c_str(),
+                    edit.description.c_str());
+    }
+    std::printf("tivoka-pack: %d pictures replaced, %d unchanged; %s %llu bytes\n", replaced,
+                int(edits.size()) - replaced, options.output.c_str(), static_cast<unsigned long long>(made.size()));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int run_pack(int argc, char** argv) {
+    set_program_name("tivoka-pack");
+    pack_options options;
+    switch (parse_pack_options(argc, argv, options)) {
+    case pack_options_result::help: std::fputs(PACK_HELP_TEXT, stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+    case pack_options_result::version:
+        std::fputs("tivoka-pack " TIVOKA_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case pack_options_result::bad: return 1;
+    case pack_options_result::run: break;
+    }
+    std::set_new_handler(out_of_memory);
+    install_interrupt_cleanup();
+    return pack(options);
+}

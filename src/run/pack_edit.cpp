@@ -1,0 +1,190 @@
+#include "run/pack_edit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "archive/record_encoding.h"
+#include "archive/screen.h"
+#include "picture.h"
+
+namespace {
+
+// The nearest colour word: each channel to the nearest multiple of 8 up to 248, which
+// the files show as they are.
+uint16_t colour_word_of(const uint8_t* rgb, bool& rounded) {
+    uint32_t word = 0;
+    for (int c = 0; c < 3; ++c) {
+        uint32_t five = (rgb[c] + 4u) >> 3;
+        if (five > 31) five = 31;
+        if (five << 3 != rgb[c]) rounded = true;
+        word |= five << (5 * c);
+    }
+    return uint16_t(word);
+}
+
+std::string colour_text(const uint8_t* rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return text;
+}
+
+std::string at_text(uint64_t i, uint32_t width) {
+    return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
+}
+
+std::string size_text(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+std::string plural(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The indices of a palette entry's pixels: the picture's own when it is a palette image;
+// else the original's index at that pixel where it shows the same colour, or the lowest
+// index that shows it.
+bool take_indices(const user_picture& given, const original_entry& original, uint32_t colours,
+                  std::vector<uint8_t>& indices, std::string& refusal) {
+    const uint64_t area = uint64_t(given.width) * given.height;
+    if (given.indexed) {
+        for (uint64_t i = 0; i < area; ++i)
+            if (given.indices[i] >= colours) {
+                refusal = "the pixel at " + at_text(i, given.width) + " has index " + std::to_string(given.indices[i]) +
+                          ", beyond the entry's " + std::to_string(colours) + " colours";
+                return false;
+            }
+        indices = given.indices;
+        return true;
+    }
+    const shown_picture& shown = original.shown;
+    std::unordered_map<uint32_t, uint8_t> lowest;
+    for (uint32_t i = colours; i-- > 0;) {
+        const uint8_t* c = &shown.palette[3 * i];
+        lowest[uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]] = uint8_t(i);
+    }
+    indices.resize(size_t(area));
+    uint64_t missing = 0, first_missing = 0;
+    for (uint64_t i = 0; i < area; ++i) {
+        const uint8_t* rgb = &given.rgb[3 * i];
+        const uint32_t x = uint32_t(i % given.width), y = uint32_t(i / given.width);
+        if (x < shown.width && y < shown.height) {
+            const uint8_t index = shown.pixels[size_t(uint64_t(y) * shown.width + x)];
+            if (std::memcmp(&shown.palette[3 * size_t(index)], rgb, 3) == 0) {
+                indices[i] = index;
+                continue;
+            }
+        }
+        const auto found = lowest.find(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
+        if (found != lowest.end()) {
+            indices[i] = found->second;
+            continue;
+        }
+        if (missing++ == 0) first_missing = i;
+    }
+    if (missing == 0) return true;
+    refusal = "colour " + colour_text(&given.rgb[3 * first_missing]) + " at " + at_text(first_missing, given.width) +
+              " is not in the entry's palette";
+    if (missing > 1) refusal += " (nor are the colours of " + plural(missing - 1, "more pixel", "more pixels") + ")";
+    return false;
+}
+
+const char* form_text(entry_kind kind) {
+    switch (kind) {
+    case entry_kind::eight_bit: return "8-bit";
+    case entry_kind::four_bit: return "4-bit";
+    case entry_kind::direct: return "direct colour";
+    case entry_kind::screen: return "screen";
+    case entry_kind::sheet: return "sheet";
+    case entry_kind::portrait: return "portrait";
+    default: return "picture";
+    }
+}
+
+}  // namespace
+
+bool make_edit(const user_picture& given, const original_entry& original, entry_edit& edit, std::string& refusal) {
+    const shown_picture& shown = original.shown;
+    const bool screen = original.kind == entry_kind::screen;
+    if (screen && (given.width != SCREEN_WIDTH || given.height != SCREEN_HEIGHT)) {
+        refusal = size_text(given.width, given.height) + ", where a screen is always " +
+                  size_text(SCREEN_WIDTH, SCREEN_HEIGHT);
+        return false;
+    }
+    record_picture record;
+    record.width = given.width;
+    record.height = given.height;
+    record.form = shown.form;
+    const uint64_t area = uint64_t(given.width) * given.height;
+    shown_picture& expected = edit.expected;
+    expected.width = given.width;
+    expected.height = given.height;
+    expected.form = shown.form;
+    uint64_t rounded = 0;
+
+    if (shown.form == picture_form::direct) {
+        record.colours.resize(size_t(area));
+        expected.pixels.resize(size_t(3 * area));
+        for (uint64_t i = 0; i < area; ++i) {
+            bool inexact = false;
+            record.colours[i] = colour_word_of(&given.rgb[3 * i], inexact);
+            rounded += inexact;
+            show_colour(record.colours[i], &expected.pixels[3 * i]);
+        }
+        if (rounded) edit.notes.push_back(plural(rounded, "pixel", "pixels") + " rounded to the archive's 15-bit colours");
+    } else {
+        const uint32_t colours = palette_size_of(shown.form);
+        uint16_t table[256];
+        std::memcpy(table, original.palette_table, sizeof table);
+        uint32_t needed = 0;
+        if (given.indexed) {
+            const uint32_t given_colours = std::min(given.palette_entries(), colours);
+            for (uint32_t i = 0; i < given_colours; ++i) {
+                if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
+                bool inexact = false;
+                const uint16_t word = colour_word_of(&given.palette[3 * i], inexact);
+                rounded += inexact;
+                uint8_t shows[3];
+                show_colour(word, shows);
+                if (std::memcmp(shows, &shown.palette[3 * i], 3) == 0) continue;
+                table[i] = word;
+                needed = i + 1;
+            }
+        }
+        if (!take_indices(given, original, colours, record.indices, refusal)) return false;
+        const bool standard = original.kind == entry_kind::eight_bit || original.kind == entry_kind::four_bit;
+        const uint32_t count = standard ? std::max(original.record_palette_count, needed) : colours;
+        record.palette.assign(table, table + count);
+        expected.palette.resize(3 * size_t(colours));
+        for (uint32_t i = 0; i < colours; ++i) show_colour(table[i], &expected.palette[3 * i]);
+        expected.pixels = record.indices;
+        edit.palette_changed = expected.palette != shown.palette;
+        if (standard && count > original.record_palette_count)
+            edit.notes.push_back("its palette grows from " + std::to_string(original.record_palette_count) + " to " +
+                                 std::to_string(count) + " colours");
+        if (rounded)
+            edit.notes.push_back(plural(rounded, "palette colour", "palette colours") +
+                                 " rounded to the archive's 15-bit colours");
+    }
+    edit.changed = expected != shown;
+    const bool composite = original.kind == entry_kind::sheet || original.kind == entry_kind::portrait;
+    if (composite) {
+        if (!edit.changed) return true;
+        refusal = std::string("its entry is a ") + (original.kind == entry_kind::sheet ? "sheet" : "portrait") +
+                  ", composed from parts: a changed one cannot be packed";
+        return false;
+    }
+    if (!screen) {
+        const record_fit fit = standard_record_fit(record.form, record.width, record.height, record.palette.size());
+        if (fit != record_fit::fits) {
+            refusal = size_text(given.width, given.height) + ": " + record_fit_text(fit);
+            return false;
+        }
+    }
+    edit.description = std::string(form_text(original.kind)) + ", " + size_text(given.width, given.height);
+    if (!edit.changed) return true;
+    if (given.width != shown.width || given.height != shown.height)
+        edit.notes.push_back(size_text(given.width, given.height) + ", where the original is " +
+                             size_text(shown.width, shown.height));
+    edit.record = screen ? encode_screen_record(record) : encode_standard_record(record);
+    return true;
+}

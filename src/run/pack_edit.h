@@ -1,0 +1,36 @@
+// An edited picture made into its entry's record: palette indices taken from the picture
+// or found by colour, colours made colour words, and what the new record must decode to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/buffers.h"
+#include "archive/shown_picture.h"
+#include "bitmap/user_picture.h"
+#include "entry_kind.h"
+
+// What the original archive shows of an entry a picture is given for.
+struct original_entry {
+    entry_kind kind = entry_kind::none;
+    shown_picture shown;
+    uint16_t palette_table[256] = {};   // the palette table's words once it was decoded
+    uint32_t record_palette_count = 0;  // a standard record's own palette count
+};
+
+struct entry_edit {
+    int entry = -1;
+    std::string file;          // the picture's path as it was found
+    bool changed = false;      // false: the picture is the original's, and left alone
+    bool palette_changed = false;
+    std::vector<uint8_t> record;
+    shown_picture expected;    // what the new record must decode to
+    std::vector<std::string> notes;  // said of the entry when it is replaced
+    std::string description;   // "8-bit, 320 x 240"
+};
+
+// Makes the edit of an entry of the standard kinds or a screen; a sheet's or a portrait's
+// picture is taken only when it is the original's. False, with `refusal` saying why in a
+// few words, when the picture cannot be that entry's.
+bool make_edit(const user_picture& given, const original_entry& original, entry_edit& edit, std::string& refusal);

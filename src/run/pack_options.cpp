@@ -1,0 +1,60 @@
+#include "run/pack_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char* const PACK_HELP_TEXT =
+    "Usage: tivoka-pack -o NEW ORIGINAL PICTURE...\n"
+    "Makes NEW, the archive ORIGINAL with the given pictures in place of their entries'.\n"
+    "ORIGINAL is the archive CG.KWZ, or a medium as tivoka takes it: a drive letter, or\n"
+    "the path of a directory, a disc image or a CD drive. Each PICTURE is a BMP or PNG\n"
+    "file named as tivoka names it (CGKWZ0AB.BMP), or a folder of such files. NEW is\n"
+    "written only when every entry of it is proven to decode as it should.\n"
+    "  -o, --output=NEW  the new archive; never the original\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n";
+
+namespace {
+
+pack_options_result bad(const char* what, const char* argument) {
+    std::fprintf(stderr, "tivoka-pack: %s%s%s; try 'tivoka-pack --help'\n", what, *argument ? " " : "", argument);
+    return pack_options_result::bad;
+}
+
+}  // namespace
+
+pack_options_result parse_pack_options(int argc, char** argv, pack_options& options) {
+    bool options_ended = false, has_original = false, has_output = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (options_ended || argument[0] != '-' || argument[1] == '\0') {
+            if (has_original)
+                options.pictures.push_back(argument);
+            else
+                options.original = argument;
+            has_original = true;
+        } else if (std::strcmp(argument, "--") == 0) {
+            options_ended = true;
+        } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+            return pack_options_result::help;
+        } else if (std::strcmp(argument, "--version") == 0) {
+            return pack_options_result::version;
+        } else if (std::strncmp(argument, "-o", 2) == 0 ||
+                   (std::strncmp(argument, "--output", 8) == 0 && (argument[8] == '\0' || argument[8] == '='))) {
+            const bool long_form = argument[1] == '-';
+            const char* value = long_form ? (argument[8] == '=' ? argument + 9 : nullptr)
+                                          : (argument[2] ? argument + 2 : nullptr);
+            if (!value) value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value || !*value) return bad("the new archive's path must follow", long_form ? "--output" : "-o");
+            if (has_output) return bad("only one new archive is made; -o is given twice", "");
+            options.output = value;
+            has_output = true;
+        } else {
+            return bad("unknown option", argument);
+        }
+    }
+    if (!has_output) return bad("no new archive named: give it with -o NEW", "");
+    if (!has_original) return bad("no original archive given", "");
+    if (options.pictures.empty()) return bad("no picture given", "");
+    return pack_options_result::run;
+}

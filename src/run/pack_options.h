@@ -1,0 +1,18 @@
+// The command line of tivoka-pack: -o NEW ORIGINAL PICTURE...
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct pack_options {
+    std::string output;                 // -o, --output: the new archive
+    std::string original;               // the first argument that is not an option
+    std::vector<std::string> pictures;  // files and folders of pictures
+};
+
+enum class pack_options_result { run, help, version, bad };
+
+// A bad command line is said on standard error.
+pack_options_result parse_pack_options(int argc, char** argv, pack_options& options);
+
+extern const char* const PACK_HELP_TEXT;

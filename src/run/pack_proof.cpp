@@ -1,0 +1,115 @@
+#include "run/pack_proof.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/container.h"
+#include "archive/decode_entry.h"
+
+namespace {
+
+struct side {
+    archive_buffers buffers;
+    decoded_entry entry;
+    shown_picture shown;
+    zeroed_buffer canvas;
+};
+
+std::string colour_text(const uint8_t* rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return text;
+}
+
+std::string pixel_text(uint64_t i, uint32_t width) {
+    return "the pixel at (" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
+}
+
+// The first way `got` differs from `wanted`.
+std::string difference_of(const shown_picture& got, const shown_picture& wanted) {
+    if (got.width != wanted.width || got.height != wanted.height || got.form != wanted.form)
+        return "it would decode as " + std::to_string(got.width) + " x " + std::to_string(got.height) +
+               " rather than " + std::to_string(wanted.width) + " x " + std::to_string(wanted.height);
+    for (size_t i = 0; i < got.palette.size(); i += 3)
+        if (std::memcmp(&got.palette[i], &wanted.palette[i], 3) != 0)
+            return "palette entry " + std::to_string(i / 3) + " would show " + colour_text(&got.palette[i]) +
+                   " rather than " + colour_text(&wanted.palette[i]);
+    if (got.form == picture_form::direct) {
+        for (size_t i = 0; i < got.pixels.size(); i += 3)
+            if (std::memcmp(&got.pixels[i], &wanted.pixels[i], 3) != 0)
+                return pixel_text(i / 3, got.width) + " would show " + colour_text(&got.pixels[i]) + " rather than " +
+                       colour_text(&wanted.pixels[i]);
+        return "it would differ";
+    }
+    for (size_t i = 0; i < got.pixels.size(); ++i) {
+        if (got.pixels[i] == wanted.pixels[i]) continue;
+        std::string text = pixel_text(i, got.width) + " would have index " + std::to_string(got.pixels[i]) +
+                           " rather than " + std::to_string(wanted.pixels[i]);
+        if (got.form == picture_form::palette_4 && got.area() % 2 && i + 1 == got.area())
+            text += ": a 4-bit picture of an odd pixel count takes its last pixel from the picture before it";
+        return text;
+    }
+    return "it would differ";
+}
+
+// Whether both sides draw the same other frames.
+bool same_frames(side& a, side& b) {
+    const frame_source &fa = a.entry.frames, &fb = b.entry.frames;
+    if (fa.any() != fb.any()) return false;
+    if (!fa.any()) return true;
+    const size_t bytes = size_t(std::min<uint64_t>(a.entry.image.width * uint64_t(a.entry.image.height),
+                                                   PIXEL_BUFFER_SIZE));
+    for (uint32_t f = 1;; ++f) {
+        const bool drawn_a = draw_frame(a.buffers, fa, f, a.canvas.data());
+        const bool drawn_b = draw_frame(b.buffers, fb, f, b.canvas.data());
+        if (drawn_a != drawn_b) return false;
+        if (!drawn_a) return true;
+        if (std::memcmp(a.canvas.data(), b.canvas.data(), bytes) != 0) return false;
+    }
+}
+
+bool allocate(side& s) {
+    return allocate_buffers(s.buffers, true) && s.canvas.allocate(PIXEL_BUFFER_SIZE);
+}
+
+}  // namespace
+
+bool prove_new_archive(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
+                       std::vector<proof_difference>& differences) {
+    side a, b;
+    if (!allocate(a) || !allocate(b)) {
+        differences.push_back({-1, false, "there is not enough memory to decode both archives"});
+        return false;
+    }
+    if (load_index(a.buffers, original) != index_load::loaded || load_index(b.buffers, made) != index_load::loaded) {
+        differences.push_back({-1, false, "the archives' indexes cannot both be read"});
+        return false;
+    }
+    for (int n = 0; n < ENTRY_COUNT; ++n) {
+        decode_entry(a.buffers, original, n, a.entry);
+        decode_entry(b.buffers, made, n, b.entry);
+        const entry_edit* edit = size_t(n) < edits.size() ? edits[size_t(n)] : nullptr;
+        const bool picture_b = b.entry.status == entry_status::picture;
+        if (picture_b) show_picture(b.entry.image, b.shown);
+        if (edit && edit->changed) {
+            if (!picture_b)
+                differences.push_back({n, true, "its new record would give no picture"});
+            else if (b.shown != edit->expected)
+                differences.push_back({n, true, difference_of(b.shown, edit->expected)});
+            continue;
+        }
+        const bool picture_a = a.entry.status == entry_status::picture;
+        if (picture_a != picture_b || a.entry.kind != b.entry.kind || a.entry.status != b.entry.status) {
+            differences.push_back(
+                {n, false, picture_a ? "its picture would not be written" : "it would be written as it is not now"});
+            continue;
+        }
+        if (!picture_a) continue;
+        show_picture(a.entry.image, a.shown);
+        if (a.shown != b.shown)
+            differences.push_back({n, false, difference_of(b.shown, a.shown)});
+        else if (!same_frames(a, b))
+            differences.push_back({n, false, "its other frames would differ"});
+    }
+    return differences.empty();
+}
