@@ -15,11 +15,16 @@ void put_u16be_at(std::vector<uint8_t>& out, size_t at, uint32_t value) {
     out[at + 1] = uint8_t(value);
 }
 
-// Indices packed two a byte, high nibble first, without regard to rows; an odd last pixel
-// has no byte in the record.
-void put_nibbles(std::vector<uint8_t>& out, size_t at, const std::vector<uint8_t>& indices, uint64_t bytes) {
-    for (uint64_t i = 0; i < bytes; ++i)
-        out[at + i] = uint8_t((indices[2 * i] & 15) << 4 | (indices[2 * i + 1] & 15));
+// Indices packed two a byte, high nibble first, without regard to rows. An odd last
+// pixel takes the high nibble of one byte more, which the record holds though the
+// decoder does not read it, so that every pixel is in the record.
+void put_nibbles(std::vector<uint8_t>& out, size_t at, const std::vector<uint8_t>& indices, uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) out[at + i / 2] |= uint8_t((indices[i] & 15) << (i % 2 ? 0 : 4));
+}
+
+// The pixel bytes the encoder writes: for 4-bit pixels, one more for an odd last pixel.
+uint64_t encoded_pixel_bytes(picture_form form, uint64_t area) {
+    return form == picture_form::palette_4 ? (area + 1) / 2 : record_pixel_bytes(form, area);
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ record_fit standard_record_fit(picture_form form, uint32_t width, uint32_t heigh
     const uint64_t area = uint64_t(width) * height;
     if (!pixel_buffer_holds(pixel_buffer_bytes(form, area))) return record_fit::pixels_too_large;
     const uint64_t palette_bytes = form == picture_form::direct ? 0 : 2 * palette_count;
-    if (!record_holds(STANDARD_HEADER_LENGTH + palette_bytes, record_pixel_bytes(form, area)))
+    if (!record_holds(STANDARD_HEADER_LENGTH + palette_bytes, encoded_pixel_bytes(form, area)))
         return record_fit::record_too_long;
     return record_fit::fits;
 }
@@ -49,7 +54,7 @@ std::vector<uint8_t> encode_standard_record(const record_picture& image) {
     const uint64_t area = uint64_t(image.width) * image.height;
     const size_t palette_count = image.form == picture_form::direct ? 0 : image.palette.size();
     const size_t pixels_at = STANDARD_HEADER_LENGTH + 2 * palette_count;
-    std::vector<uint8_t> out(pixels_at + size_t(record_pixel_bytes(image.form, area)));
+    std::vector<uint8_t> out(pixels_at + size_t(encoded_pixel_bytes(image.form, area)));
     put_u16be_at(out, STANDARD_WIDTH_AT, image.width);
     put_u16be_at(out, STANDARD_HEIGHT_AT, image.height);
     put_u16be_at(out, STANDARD_DEPTH_AT, depth_of(image.form));
@@ -59,7 +64,7 @@ std::vector<uint8_t> encode_standard_record(const record_picture& image) {
     case picture_form::palette_8:
         std::copy(image.indices.begin(), image.indices.begin() + ptrdiff_t(area), out.begin() + ptrdiff_t(pixels_at));
         break;
-    case picture_form::palette_4: put_nibbles(out, pixels_at, image.indices, area / 2); break;
+    case picture_form::palette_4: put_nibbles(out, pixels_at, image.indices, area); break;
     case picture_form::direct:
         for (uint64_t i = 0; i < area; ++i) put_u16be_at(out, pixels_at + 2 * i, image.colours[i]);
         break;
@@ -73,6 +78,6 @@ std::vector<uint8_t> encode_screen_record(const record_picture& image) {
     const uint32_t depth = uint32_t(out[STANDARD_DEPTH_AT]) << 8 | out[STANDARD_DEPTH_AT + 1];
     for (picture_form form : {picture_form::palette_8, picture_form::palette_4, picture_form::direct})
         if (depth == depth_of(form)) out[STANDARD_DEPTH_AT] |= 0x80;
-    put_nibbles(out, SCREEN_PIXELS_AT, image.indices, SCREEN_PIXEL_BYTES);
+    put_nibbles(out, SCREEN_PIXELS_AT, image.indices, uint64_t(SCREEN_WIDTH) * SCREEN_HEIGHT);
     return out;
 }

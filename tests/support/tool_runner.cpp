@@ -352,7 +352,7 @@ std::string tool_messages(const std::string& err) {
         if (c == '\r') continue;
         line += c;
         if (c != '\n') continue;
-        if (line.rfind("tivoka: ", 0) == 0) out += line;
+        if (line.rfind("tivoka: ", 0) == 0 || line.rfind("tivoka-pack: ", 0) == 0) out += line;
         line.clear();
     }
     return out;
