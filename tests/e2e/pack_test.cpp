@@ -144,14 +144,19 @@ TEST(Pack, EditsOfEachKindComeBackExactly) {
     const std::vector<kind_edit> table = {
         {"bmp/CGKWZ000.BMP", "CGKWZ000.BMP", "8-bit", "pixel 3 4 7", ""},
         {"png/CGKWZ001.PNG", "CGKWZ001.PNG", "8-bit", "rgb-pixel 7 7 {other}", ""},
+        {"png/CGKWZ002.PNG", "CGKWZ002.PNG", "8-bit", "pixel 4 4 3 --interlace", ""},
+        {"bmp/CGKWZ003.BMP", "CGKWZ003.BMP", "8-bit", "palette 7 F80000", ""},
         {"png/CGKWZ030.PNG", "CGKWZ030.PNG", "4-bit", "pixel 1 1 5", ""},
         {"bmp/CGKWZ031.BMP", "CGKWZ031.BMP", "4-bit", "rgb-pixel 7 7 {other}", ""},
+        {"png/CGKWZ032.PNG", "CGKWZ032.PNG", "4-bit", "pixel 2 3 9 --bits 4", ""},
+        {"bmp/CGKWZ033.BMP", "CGKWZ033.BMP", "4-bit", "pixel-byte 0 18", ""},
         {"png/CGKWZ038.PNG", "CGKWZ038.PNG", "direct colour", "rgb-pixel 5 5 F80000", ""},
         {"bmp/CGKWZ039.BMP", "CGKWZ039.BMP", "direct colour", "rgb-pixel 0 0 08F800", ""},
         {"png/CGKWZ03A.PNG", "CGKWZ03A.PNG", "direct colour", "rgb-pixel 1 1 FF0001",
          "1 pixel rounded to the archive's 15-bit colours"},
         {"png/CGKWZ098.PNG", "CGKWZ098.PNG", "screen", "palette 3 F80000", ""},
         {"bmp/CGKWZ099.BMP", "CGKWZ099.PNG", "screen", "rgb-pixel 7 7 {other}", ""},
+        {"png/CGKWZ09A.PNG", "CGKWZ09A.PNG", "screen", "palette 4 00F800 --bits 4", ""},
     };
     std::string expected_out;
     std::map<std::string, picture> wanted;
@@ -188,6 +193,15 @@ TEST(Pack, EditsOfEachKindComeBackExactly) {
         const size_t n = (i - 112) / 8, field = (i - 112) % 8;
         EXPECT_NE(field, 4u) << "byte 4 of index entry " << n;
         EXPECT_TRUE(wanted.count(bmp_name(int(n)))) << "index entry " << n << " changed";
+    }
+
+    // The Windows build makes the same archive as the Linux build.
+    if (under_wine()) {
+        const std::string native = (fs::path(TIVOKA_NATIVE_EXE).parent_path() / "tivoka-pack").string();
+        const std::string linux_made = area.path("linux.kwz");
+        const std::string command = "'" + native + "' -o '" + linux_made + "' '" + area.original + "' '" + edits + "' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(sample::read_file(linux_made) == changed);
     }
 
     const std::string again = area.extract(made, "again");

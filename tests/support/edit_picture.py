@@ -6,9 +6,13 @@
     edit_picture.py IN OUT palette INDEX RRGGBB   a palette image's entry recoloured
     edit_picture.py IN OUT crop W H               the top left W x H, in the same mode
     edit_picture.py IN OUT rgb                    the same picture saved as RGB
+    edit_picture.py IN OUT pixel-byte K VALUE     byte K of the pixels set, the rest of the
+                                                  file as it is (no editor rewrites it)
 
-OUT's extension chooses BMP or PNG.
+OUT's extension chooses BMP or PNG. After the operation, --bits N saves a PNG palette
+image of N bits a pixel, --interlace an interlaced PNG.
 """
+import struct
 import sys
 
 from PIL import Image
@@ -20,6 +24,21 @@ def colour(text):
 
 def main(argv):
     source, target, operation, *arguments = argv[1:]
+    options = {}
+    if "--bits" in arguments:
+        at = arguments.index("--bits")
+        options["bits"] = int(arguments[at + 1])
+        del arguments[at:at + 2]
+    if "--interlace" in arguments:
+        arguments.remove("--interlace")
+        options["interlace"] = 1
+    if operation == "pixel-byte":
+        with open(source, "rb") as original:
+            data = bytearray(original.read())
+        data[struct.unpack_from("<I", data, 10)[0] + int(arguments[0])] = int(arguments[1])
+        with open(target, "wb") as edited:
+            edited.write(data)
+        return
     image = Image.open(source)
     image.load()
     if operation == "pixel":
@@ -41,7 +60,10 @@ def main(argv):
         image = image.convert("RGB")
     else:
         raise SystemExit("unknown operation " + operation)
-    image.save(target, format="PNG" if target.upper().endswith(".PNG") else "BMP")
+    if target.upper().endswith(".PNG"):
+        image.save(target, format="PNG", **options)
+    else:
+        image.save(target, format="BMP")
 
 
 if __name__ == "__main__":
