@@ -20,7 +20,12 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
+// For an empty IDAT chunk stb_image copies zero bytes to a null pointer, which the C
+// library leaves undefined; its copies go through this, which skips empty ones.
+static void* stb_copy(void* to, const void* from, size_t length) { return length ? std::memcpy(to, from, length) : to; }
+#define memcpy stb_copy
 #include <stb_image.h>
+#undef memcpy
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

@@ -27,8 +27,8 @@ std::string output_of(const std::string& command) {
 }
 
 // The commands of the EXAMPLES section: the lines man indents as a paragraph's tag.
-std::vector<std::string> example_commands() {
-    const std::string page = output_of("LC_ALL=C.UTF-8 MANWIDTH=200 man -l -P cat '" TIVOKA_MANUAL_PAGE "' 2>/dev/null");
+std::vector<std::string> example_commands(const std::string& manual_page = TIVOKA_MANUAL_PAGE) {
+    const std::string page = output_of("LC_ALL=C.UTF-8 MANWIDTH=200 man -l -P cat '" + manual_page + "' 2>/dev/null");
     std::vector<std::string> commands;
     std::istringstream lines(page);
     bool in_examples = false;
@@ -98,6 +98,46 @@ TEST(ManualPage, ExamplesWorkAsPrinted) {
             written += fs::exists(pictures + "/" + file);
         }
         EXPECT_EQ(written, expected.size());
+    }
+}
+
+// The round trip of tivoka-pack's page, command after command in one directory, with a
+// picture edited between the extraction and the packing as an editor would.
+TEST(ManualPage, PackExamplesWorkAsPrinted) {
+    if (under_wine()) GTEST_SKIP() << "the examples are Linux command lines";
+    const std::vector<std::string> commands = example_commands(TIVOKA_PACK_MANUAL_PAGE);
+    ASSERT_EQ(commands.size(), 4u);
+    tool_run t;
+    const std::string archive_path = sample_archive(t);
+    const std::string work = t.root() + "/work", mounted = t.root() + "/cdrom";
+    fs::create_directories(work);
+    fs::create_directories(mounted);
+    fs::copy_file(archive_path, mounted + "/CG.KWZ");
+    sample::write_file(work + "/game.iso", sample::iso_image({{"CG.KWZ;1", sample::read_file(archive_path)}}));
+    const std::string tool_dir = fs::path(tool_executable()).parent_path().string();
+    for (std::string command : commands) {
+        SCOPED_TRACE(command);
+        replace_all(command, "/media/cdrom", mounted);
+        replace_all(command, "'", "'\\''");
+        const std::string printed = output_of("cd '" + work + "' && PATH='" + tool_dir + ":/usr/bin:/bin' sh -c '" +
+                                              command + "' 2>&1; echo \"status $?\"");
+        ASSERT_NE(printed.find("status 0\n"), std::string::npos) << printed;
+        if (command.rfind("tivoka -o pictures", 0) == 0) {
+            const std::string edit = "/usr/bin/python3 " TIVOKA_SOURCE_DIR "/tests/support/edit_picture.py '" + work +
+                                     "/pictures/CGKWZ000.BMP' '" + work + "/pictures/CGKWZ000.BMP' pixel 1 1 77";
+            ASSERT_EQ(std::system(edit.c_str()), 0);
+        }
+    }
+    // The edit comes back from the new archive, and from the new image.
+    const picture edited = decode_image(sample::read_file(work + "/pictures/CGKWZ000.BMP"));
+    const picture again = decode_image(sample::read_file(work + "/check/CGKWZ000.BMP"));
+    EXPECT_TRUE(again.pixels == edited.pixels);
+    const std::string from_image = output_of("cd '" + work + "' && mkdir image && '" + tool_executable() +
+                                             "' -q -o image ./game-edited.iso; echo \"status $?\"");
+    EXPECT_EQ(from_image, "status 0\n");
+    for (const auto& entry : fs::directory_iterator(work + "/check")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(sample::read_file(entry.path().string()) == sample::read_file(work + "/image/" + name)) << name;
     }
 }
 
