@@ -17,6 +17,7 @@ public:
     bool open(const std::string& path, open_failure& failure);
     void close();
     int64_t read(uint64_t offset, uint8_t* out, uint32_t length) override;
+    const input_file& file() const { return file_; }
 
 private:
     input_file file_;

@@ -52,6 +52,10 @@ const char* system_error_text(unsigned long error);
 // path itself when it cannot be resolved.
 std::string real_path(const std::string& path);
 
+// Whether `path` names the very file that is open, through any name or link; false when
+// nothing is there.
+bool is_same_file(const input_file& file, const std::string& path);
+
 // Whether `path` exists, and whether it is a directory or a regular file.
 bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);

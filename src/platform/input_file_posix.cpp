@@ -88,6 +88,12 @@ std::vector<std::string> regular_files_in(const std::string& directory,
 
 const char* system_error_text(unsigned long error) { return std::strerror(int(error)); }
 
+bool is_same_file(const input_file& file, const std::string& path) {
+    struct stat open_file, named;
+    return file.is_open() && fstat(int(file.handle), &open_file) == 0 && stat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 bool path_exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;

@@ -270,10 +270,12 @@ void say_differences(const std::vector<proof_difference>& differences, const std
     }
 }
 
-bool names_the_original(const std::string& output, const std::string& argument, const byte_source& source) {
+// Whether `output` is what the user named, the archive's file, or the disc image it lies
+// in, by any name.
+bool names_the_original(const std::string& output, const std::string& argument, const opened_archive& archive) {
     if (!path_exists(output)) return false;
-    const std::string made = real_path(output);
-    return made == real_path(argument) || made == source.name();
+    return real_path(output) == real_path(argument) || is_same_file(archive.file.file(), output) ||
+           is_same_file(archive.disc.track.image, output);
 }
 
 int pack(const pack_options& options) {
@@ -281,7 +283,7 @@ int pack(const pack_options& options) {
     if (!gather_pictures(options.pictures, given)) return 1;
     opened_archive archive;
     if (!open_original(options.original, archive)) return 1;
-    if (names_the_original(options.output, options.original, *archive.source)) {
+    if (names_the_original(options.output, options.original, archive)) {
         report("-o %s names the original archive, which is never written\n", options.output.c_str());
         return 1;
     }

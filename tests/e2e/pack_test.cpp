@@ -413,12 +413,20 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     EXPECT_EQ(tool_messages(r.err), "tivoka-pack: CGKWZ000 is given twice: " + tool_path(twice + "/CGKWZ000.BMP") +
                                         " and " + tool_path(twice + "/CGKWZ000.PNG") + "\n");
 
-    // -o naming the original.
-    r = area.pack(area.original, {bmp});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(tool_messages(r.err),
-              "tivoka-pack: -o " + tool_path(area.original) + " names the original archive, which is never written\n");
+    // -o naming the original: itself, through a hard link, or the disc image it lies in.
+    const std::string link = area.path("link.kwz"), image = area.path("game.iso");
+    fs::create_hard_link(area.original, link);
+    sample::write_file(image, sample::iso_image({{"CG.KWZ;1", archive}}));
+    for (const auto& [made, original] : std::vector<std::pair<std::string, std::string>>{
+             {area.original, area.original}, {link, area.original}, {image, image}}) {
+        SCOPED_TRACE(made);
+        r = area.t.run_as(pack_executable(), {"-o", tool_path(made), tool_path(original), tool_path(bmp)});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(tool_messages(r.err),
+                  "tivoka-pack: -o " + tool_path(made) + " names the original archive, which is never written\n");
+    }
     EXPECT_TRUE(sample::read_file(area.original) == archive);
+    EXPECT_TRUE(sample::read_file(image) == sample::iso_image({{"CG.KWZ;1", archive}}));
     EXPECT_FALSE(fs::exists(area.path("refused.kwz")));
 }
 
