@@ -186,6 +186,8 @@ bool make_edits(byte_source& original, const std::vector<given_picture>& given, 
                 good = false;
                 continue;
             }
+            // A picture left as it was needs nothing more than its count.
+            if (!edit.changed) edit.expected = shown_picture();
             edits.push_back(std::move(edit));
         }
     }
