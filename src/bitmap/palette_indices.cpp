@@ -148,12 +148,84 @@ palette_read read_bmp_palette_pixels(const uint8_t* bytes, size_t length, palett
     return palette_read::read;
 }
 
-palette_read read_png_palette_pixels(const uint8_t* bytes, size_t length, palette_pixels& out, std::string& why) {
+bool png_chunks::is_png() const {
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (length < 8 + 25 || std::memcmp(bytes, SIGNATURE, 8) != 0) return palette_read::not_indexed;
-    if (read_u32be(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
-        return bad(why, "it does not start with its header");
-    const uint8_t* head = bytes + 16;
+    return length_ >= 8 && std::memcmp(bytes_, SIGNATURE, 8) == 0;
+}
+
+bool png_chunks::next() {
+    if (cut_ || (at_ && is("IEND")) || next_ >= length_) return false;
+    at_ = next_;
+    if (length_ - at_ < 12 || read_u32be(bytes_ + at_) > length_ - at_ - 12) {
+        cut_ = true;
+        return false;
+    }
+    chunk_ = read_u32be(bytes_ + at_);
+    next_ = at_ + chunk_ + 12;
+    return true;
+}
+
+bool png_chunks::is(const char* type) const { return std::memcmp(bytes_ + at_ + 4, type, 4) == 0; }
+
+namespace {
+
+// The bytes the rows of a PNG of that header inflate to at most: a filter byte and the
+// pixels of each row, with room for the seven passes of an interlaced picture.
+uint64_t most_inflated(const uint8_t* head) {
+    static const uint8_t CHANNELS[7] = {1, 0, 3, 1, 2, 0, 4};
+    const uint64_t width = read_u32be(head), height = read_u32be(head + 4);
+    const uint64_t bits = uint64_t(head[8]) * (head[9] < 7 ? CHANNELS[head[9]] : 4);
+    return height * ((width * bits + 7) / 8 + 1) + (head[12] ? 7 * (height + 8) * (bits / 8 + 2) : 0);
+}
+
+// Whether the stream inflates to at most `most` bytes, counted through a small window.
+bool inflates_within(const std::vector<uint8_t>& in, uint64_t most) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = uInt(in.size());
+    uint8_t window[16384];
+    uint64_t total = 0;
+    int status = Z_OK;
+    while (status == Z_OK && total <= most) {
+        stream.next_out = window;
+        stream.avail_out = sizeof window;
+        status = inflate(&stream, Z_NO_FLUSH);
+        total += sizeof window - stream.avail_out;
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) break;  // the stream is cut: the decoder says so
+    }
+    inflateEnd(&stream);
+    return total <= most;
+}
+
+}  // namespace
+
+bool png_within_its_size(const uint8_t* bytes, size_t length, std::string& why) {
+    png_chunks chunks(bytes, length);
+    if (!chunks.is_png()) return true;
+    std::vector<uint8_t> compressed;
+    uint64_t most = 0;
+    while (chunks.next()) {
+        if (chunks.is("IHDR") && chunks.length() == 13) most = most_inflated(chunks.data());
+        if (chunks.is("IDAT")) compressed.insert(compressed.end(), chunks.data(), chunks.data() + chunks.length());
+    }
+    if (chunks.cut()) {
+        why = "it is not a whole PNG file: a chunk runs past its end";
+        return false;
+    }
+    if (!inflates_within(compressed, most)) {
+        why = "its pixels inflate to more than a picture of its size holds";
+        return false;
+    }
+    return true;
+}
+
+palette_read read_png_palette_pixels(const uint8_t* bytes, size_t length, palette_pixels& out, std::string& why) {
+    png_chunks chunks(bytes, length);
+    if (!chunks.is_png() || !chunks.next()) return palette_read::not_indexed;
+    if (!chunks.is("IHDR") || chunks.length() != 13) return bad(why, "it does not start with its header");
+    const uint8_t* head = chunks.data();
     const uint32_t width = read_u32be(head), height = read_u32be(head + 4), depth = head[8];
     if (head[9] != 3) return palette_read::not_indexed;
     if (head[12] != 0) return palette_read::not_indexed;  // interlaced: taken by its colours
@@ -162,23 +234,17 @@ palette_read read_png_palette_pixels(const uint8_t* bytes, size_t length, palett
         return bad(why, "its size is not taken");
     std::vector<uint8_t> compressed;
     bool have_palette = false;
-    for (uint64_t at = 8 + 25; at < length;) {
-        if (length - at < 12) return bad(why, "a chunk runs past the end of the file");
-        const uint64_t chunk = read_u32be(bytes + at);
-        const uint8_t* type = bytes + at + 4;
-        if (chunk > length - at - 12) return bad(why, "a chunk runs past the end of the file");
-        const uint8_t* data = bytes + at + 8;
-        if (std::memcmp(type, "PLTE", 4) == 0) {
-            if (chunk == 0 || chunk % 3 != 0 || chunk > 768) return bad(why, "its palette is not of 1 to 256 colours");
-            out.palette.assign(data, data + chunk);
+    while (chunks.next()) {
+        if (chunks.is("PLTE")) {
+            if (chunks.length() == 0 || chunks.length() % 3 != 0 || chunks.length() > 768)
+                return bad(why, "its palette is not of 1 to 256 colours");
+            out.palette.assign(chunks.data(), chunks.data() + chunks.length());
             have_palette = true;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            compressed.insert(compressed.end(), data, data + chunk);
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
+        } else if (chunks.is("IDAT")) {
+            compressed.insert(compressed.end(), chunks.data(), chunks.data() + chunks.length());
         }
-        at += chunk + 12;
     }
+    if (chunks.cut()) return bad(why, "a chunk runs past the end of the file");
     if (!have_palette) return bad(why, "it has no palette");
     const uint64_t row_bytes = (uint64_t(width) * depth + 7) / 8;
     std::vector<uint8_t> rows(size_t((row_bytes + 1) * height));

@@ -1,6 +1,5 @@
 #include "bitmap/user_picture.h"
 
-#include <climits>
 #include <cstring>
 
 // stb_image takes PNG and BMP only, from memory, and nothing larger than the archive's
@@ -49,7 +48,7 @@ bool read_user_picture(const uint8_t* bytes, size_t length, user_picture& out, s
         why = "it is larger than any picture of the archive could be";
         return false;
     }
-    if (length > size_t(INT_MAX)) return false;
+    if (!png_within_its_size(bytes, length, why)) return false;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, int(length), &width, &height, &channels)) {
         why = std::string("it is not a BMP or PNG picture (") + stbi_failure_reason() + ")";

@@ -404,6 +404,19 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     EXPECT_EQ(tool_messages(r.err).rfind("tivoka-pack: " + tool_path(text) + ": it is not a BMP or PNG picture (", 0), 0u)
         << r.err;
 
+    // A PNG of one pixel whose pixels inflate to 10 MB is refused before it is decoded.
+    const std::string bomb = area.folder("bomb") + "/CGKWZ000.PNG";
+    const std::string make_bomb =
+        "/usr/bin/python3 -c \"import struct, sys, zlib\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))"
+        " + chunk(b'IDAT', zlib.compress(bytes(10000000))) + chunk(b'IEND', b''))\" '" + bomb + "'";
+    ASSERT_EQ(std::system(make_bomb.c_str()), 0);
+    r = area.pack(area.path("refused.kwz"), {bomb});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(tool_messages(r.err),
+              "tivoka-pack: " + tool_path(bomb) + ": its pixels inflate to more than a picture of its size holds\n");
+
     // One entry twice: both are named.
     const std::string twice = area.folder("twice");
     fs::copy_file(bmp + "/CGKWZ000.BMP", twice + "/CGKWZ000.BMP");
