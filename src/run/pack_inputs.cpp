@@ -1,0 +1,120 @@
+#include "run/pack_inputs.h"
+
+#include <algorithm>
+
+#include "archive/buffers.h"
+#include "bitmap/output_name.h"
+#include "platform/input_file.h"
+#include "platform/output_directory.h"
+#include "platform/report.h"
+
+namespace {
+
+bool is_separator(char c) { return std::string(PATH_SEPARATORS).find(c) != std::string::npos; }
+
+std::string base_name(const std::string& path) {
+    size_t at = path.size();
+    while (at > 0 && !is_separator(path[at - 1])) --at;
+    return path.substr(at);
+}
+
+bool drive_form(const std::string& argument) {
+    return argument.size() == 1 || (argument.size() <= 3 && argument[1] == ':' &&
+                                    (argument.size() == 2 || is_separator(argument[2])));
+}
+
+}  // namespace
+
+std::string entry_name(int n) {
+    std::string name;
+    build_file_name(name, output_naming(), n);
+    return name.substr(0, name.size() - 4);
+}
+
+bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out) {
+    const output_naming naming;
+    bool good = true;
+    for (const std::string& argument : arguments) {
+        if (is_directory(argument)) {
+            std::string folder = argument;
+            if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
+            std::vector<std::string> names = regular_files_in(
+                folder, [&](const std::string& name) { return entry_of_file_name(name, naming) >= 0; });
+            std::sort(names.begin(), names.end());
+            for (const std::string& name : names) out.push_back({entry_of_file_name(name, naming), folder + name});
+        } else if (is_regular_file(argument)) {
+            out.push_back({entry_of_file_name(base_name(argument), naming), argument});
+        } else {
+            report("%s: %s\n", argument.c_str(), path_exists(argument) ? "neither a file nor a folder" : "no such file or folder");
+            good = false;
+        }
+    }
+    for (const given_picture& given : out)
+        if (given.entry < 0 || given.entry >= ENTRY_COUNT) {
+            report("%s: its name is no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", given.path.c_str());
+            good = false;
+        }
+    std::stable_sort(out.begin(), out.end(), [](const given_picture& a, const given_picture& b) { return a.entry < b.entry; });
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].entry == out[i - 1].entry && out[i].entry >= 0) {
+            report("%s is given twice: %s and %s\n", entry_name(out[i].entry).c_str(), out[i - 1].path.c_str(),
+                   out[i].path.c_str());
+            good = false;
+        }
+    return good;
+}
+
+bool read_picture_file(const std::string& path, user_picture& picture, std::string& why) {
+    input_file file;
+    open_failure failure;
+    if (!open_input_file(path, file, failure)) {
+        why = failure.kind.empty() ? system_error_text(failure.error) : failure.kind;
+        return false;
+    }
+    bool read = false;
+    if (file.length > LARGEST_PICTURE_FILE) {
+        why = "it is larger than any picture of the archive could be";
+    } else {
+        std::vector<uint8_t> bytes(size_t(file.length));
+        unsigned long error = 0;
+        if (read_at(file, 0, bytes.data(), bytes.size(), &error) != int64_t(bytes.size()))
+            why = error ? system_error_text(error) : "it changed while it was read";
+        else
+            read = read_user_picture(bytes.data(), bytes.size(), picture, why);
+    }
+    close_input_file(file);
+    return read;
+}
+
+bool open_original(const std::string& argument, opened_archive& archive) {
+    if (names_a_medium(argument) || (!drive_form(argument) && path_exists(argument)))
+        return open_medium_archive(argument, archive);
+    if (drive_form(argument)) return open_drive_archive(std::string(1, argument[0]) + ":\\CG.KWZ", argument, archive);
+    report("%s: no such file or folder\n", argument.c_str());
+    return false;
+}
+
+bool read_original(byte_source& source, std::vector<uint8_t>& bytes) {
+    if (source.length() > LARGEST_ARCHIVE) {
+        report("%s is larger than an archive's 32-bit offsets reach\n", source.name());
+        return false;
+    }
+    bytes.resize(size_t(source.length()));
+    for (uint64_t at = 0; at < bytes.size();) {
+        const uint32_t chunk = uint32_t(std::min<uint64_t>(bytes.size() - at, 1 << 20));
+        const int64_t got = source.read(at, bytes.data() + at, chunk);
+        if (got <= 0) {
+            report("%s cannot be read: %s\n", source.name(), got < 0 ? source.reason() : "it ended early");
+            return false;
+        }
+        at += uint64_t(got);
+    }
+    return true;
+}
+
+bool names_the_original(const std::string& output, const std::string& argument, const opened_archive& archive) {
+    if (!path_exists(output)) return false;
+    return real_path(output) == real_path(argument) || is_same_file(archive.file.file(), output) ||
+           is_same_file(archive.disc.track.image, output);
+}
+

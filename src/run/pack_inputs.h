@@ -1,0 +1,38 @@
+// What tivoka-pack is given: the pictures the arguments name, each picture's file, and
+// the original archive, read whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bitmap/user_picture.h"
+#include "disc/medium.h"
+
+// Index offsets are 32 bits: no archive, old or new, may be longer.
+constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFF;
+
+struct given_picture {
+    int entry;         // -1 for a name that is no entry's
+    std::string path;  // as it was found: the argument, or the folder and the name
+};
+
+// The pictures the arguments name: files by their names, and in folders every file named
+// as an entry's picture (frames, animations and pages are passed over), in entry order.
+// False, with a line for each, when a name is no entry's or an entry is given twice.
+bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out);
+
+// The picture in the file; false with `why` when it cannot be read or taken.
+bool read_picture_file(const std::string& path, user_picture& picture, std::string& why);
+
+// The original as tivoka opens a medium: a drive letter, or a path; false, with a line.
+bool open_original(const std::string& argument, opened_archive& archive);
+// Its bytes, all of them; false, with a line.
+bool read_original(byte_source& source, std::vector<uint8_t>& bytes);
+
+// Whether `output` is what the user named, the archive's file, or the disc image it lies
+// in, by any name.
+bool names_the_original(const std::string& output, const std::string& argument, const opened_archive& archive);
+
+// "CGKWZ0AB": entry n as the messages name it.
+std::string entry_name(int n);
