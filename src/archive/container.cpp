@@ -30,10 +30,18 @@ bool begins_with_magic(const uint8_t* bytes, uint64_t length) {
 
 bool index_holds(const archive_buffers& buffers, int n) { return uint32_t(n) < buffers.index_entries; }
 
-index_entry entry_at(const archive_buffers& buffers, int n) {
-    const uint8_t* entry = buffers.index.data() + uint32_t(n) * INDEX_ENTRY_SIZE;
+index_entry entry_in(const uint8_t* index_table, int n) {
+    const uint8_t* entry = index_table + uint32_t(n) * INDEX_ENTRY_SIZE;
     return {read_u32be(entry), read_u24be(entry + 5)};
 }
+
+void put_entry_in(uint8_t* index_table, int n, index_entry value) {
+    uint8_t* entry = index_table + uint32_t(n) * INDEX_ENTRY_SIZE;
+    for (int i = 0; i < 4; ++i) entry[i] = uint8_t(value.offset >> (24 - 8 * i));
+    for (int i = 0; i < 3; ++i) entry[5 + i] = uint8_t(value.size >> (16 - 8 * i));
+}
+
+index_entry entry_at(const archive_buffers& buffers, int n) { return entry_in(buffers.index.data(), n); }
 
 index_load load_index(archive_buffers& buffers, byte_source& archive) {
     const int64_t header = archive.read(0, buffers.record.data(), ARCHIVE_HEADER_LENGTH);

@@ -25,6 +25,9 @@ struct index_entry {
 // Entry n's index entry, when the archive holds it whole.
 bool index_holds(const archive_buffers& buffers, int n);
 index_entry entry_at(const archive_buffers& buffers, int n);
+// The same in an index table's bytes, and written there (byte 4 is left as it is).
+index_entry entry_in(const uint8_t* index_table, int n);
+void put_entry_in(uint8_t* index_table, int n, index_entry entry);
 
 enum class index_load {
     loaded,

@@ -83,22 +83,12 @@ bool make_edits(byte_source& original, const std::vector<given_picture>& given, 
     return good;
 }
 
-void put_index_entry(std::vector<uint8_t>& archive, int n, uint32_t offset, uint32_t size) {
-    uint8_t* entry = archive.data() + ARCHIVE_HEADER_LENGTH + INDEX_ENTRY_SIZE * size_t(n);
-    for (int i = 0; i < 4; ++i) entry[i] = uint8_t(offset >> (24 - 8 * i));
-    for (int i = 0; i < 3; ++i) entry[5 + i] = uint8_t(size >> (16 - 8 * i));
-}
-
 // The original with each changed entry's record appended and its index entry pointed at
 // it. Entries of size 0 after it, which decode the record buffer again, are pointed at
 // the record they repeated, so that they still show what they showed.
 bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<const entry_edit*>& edit_of,
                       std::vector<uint8_t>& made) {
-    archive_buffers index;
-    index.index.allocate(INDEX_TABLE_SIZE);
-    std::copy(original.begin() + ARCHIVE_HEADER_LENGTH, original.begin() + ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE,
-              index.index.data());
-    index.index_entries = ENTRY_COUNT;
+    const uint8_t* index = original.data() + ARCHIVE_HEADER_LENGTH;
     made = original;
     for (int n = 0; n < ENTRY_COUNT; ++n) {
         const entry_edit* edit = edit_of[size_t(n)];
@@ -107,15 +97,15 @@ bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<co
             report("the new archive would be larger than an archive's 32-bit offsets reach\n");
             return false;
         }
-        put_index_entry(made, n, uint32_t(made.size()), uint32_t(edit->record.size()));
+        put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, n, {uint32_t(made.size()), uint32_t(edit->record.size())});
         made.insert(made.end(), edit->record.begin(), edit->record.end());
         int repeated = n;
-        while (repeated >= 0 && entry_at(index, repeated).size == 0) --repeated;
+        while (repeated >= 0 && entry_in(index, repeated).size == 0) --repeated;
         if (repeated < 0) continue;
-        const index_entry old = entry_at(index, repeated);
-        for (int m = n + 1; m < ENTRY_COUNT && entry_at(index, m).size == 0; ++m) {
+        const index_entry old = entry_in(index, repeated);
+        for (int m = n + 1; m < ENTRY_COUNT && entry_in(index, m).size == 0; ++m) {
             if (edit_of[size_t(m)] && edit_of[size_t(m)]->changed) break;
-            put_index_entry(made, m, old.offset, old.size);
+            put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, m, old);
         }
     }
     return true;

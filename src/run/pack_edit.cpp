@@ -1,44 +1,16 @@
 #include "run/pack_edit.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "archive/record_encoding.h"
 #include "archive/screen.h"
+#include "colour_word.h"
 #include "picture.h"
+#include "run/pack_text.h"
 
 namespace {
-
-// The nearest colour word: each channel to the nearest multiple of 8 up to 248, which
-// the files show as they are.
-uint16_t colour_word_of(const uint8_t* rgb, bool& rounded) {
-    uint32_t word = 0;
-    for (int c = 0; c < 3; ++c) {
-        uint32_t five = (rgb[c] + 4u) >> 3;
-        if (five > 31) five = 31;
-        if (five << 3 != rgb[c]) rounded = true;
-        word |= five << (5 * c);
-    }
-    return uint16_t(word);
-}
-
-std::string colour_text(const uint8_t* rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-    return text;
-}
-
-std::string at_text(uint64_t i, uint32_t width) {
-    return "(" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
-}
-
-std::string size_text(uint32_t width, uint32_t height) { return std::to_string(width) + " x " + std::to_string(height); }
-
-std::string plural(uint64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The indices of a palette entry's pixels: the picture's own when it is a palette image;
 // else the original's index at that pixel where it shows the same colour, or the lowest
@@ -126,7 +98,7 @@ bool make_edit(const user_picture& given, const original_entry& original, entry_
         expected.pixels.resize(size_t(3 * area));
         for (uint64_t i = 0; i < area; ++i) {
             bool inexact = false;
-            record.colours[i] = colour_word_of(&given.rgb[3 * i], inexact);
+            record.colours[i] = nearest_colour_word(&given.rgb[3 * i], inexact);
             rounded += inexact;
             show_colour(record.colours[i], &expected.pixels[3 * i]);
         }
@@ -141,7 +113,7 @@ bool make_edit(const user_picture& given, const original_entry& original, entry_
             for (uint32_t i = 0; i < given_colours; ++i) {
                 if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
                 bool inexact = false;
-                const uint16_t word = colour_word_of(&given.palette[3 * i], inexact);
+                const uint16_t word = nearest_colour_word(&given.palette[3 * i], inexact);
                 rounded += inexact;
                 uint8_t shows[3];
                 show_colour(word, shows);

@@ -1,10 +1,11 @@
 #include "run/pack_proof.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "archive/container.h"
 #include "archive/decode_entry.h"
+#include "run/pack_text.h"
 
 namespace {
 
@@ -15,21 +16,13 @@ struct side {
     zeroed_buffer canvas;
 };
 
-std::string colour_text(const uint8_t* rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-    return text;
-}
-
-std::string pixel_text(uint64_t i, uint32_t width) {
-    return "the pixel at (" + std::to_string(i % width) + ", " + std::to_string(i / width) + ")";
-}
+std::string pixel_text(uint64_t i, uint32_t width) { return "the pixel at " + at_text(i, width); }
 
 // The first way `got` differs from `wanted`.
 std::string difference_of(const shown_picture& got, const shown_picture& wanted) {
     if (got.width != wanted.width || got.height != wanted.height || got.form != wanted.form)
-        return "it would decode as " + std::to_string(got.width) + " x " + std::to_string(got.height) +
-               " rather than " + std::to_string(wanted.width) + " x " + std::to_string(wanted.height);
+        return "it would decode as " + size_text(got.width, got.height) + " rather than " +
+               size_text(wanted.width, wanted.height);
     for (size_t i = 0; i < got.palette.size(); i += 3)
         if (std::memcmp(&got.palette[i], &wanted.palette[i], 3) != 0)
             return "palette entry " + std::to_string(i / 3) + " would show " + colour_text(&got.palette[i]) +
