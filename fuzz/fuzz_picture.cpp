@@ -1,42 +1,31 @@
 // Fuzz target: arbitrary bytes as a user's picture, through the checks and decoders
-// tivoka-pack reads pictures with (stb_image, and the palette readers of BMP and PNG on
-// their own as well). Whatever is taken must hold together: its pixels as many as its
-// size says, and every index within its palette.
+// tivoka-pack reads pictures with (the tool's own BMP reader and PNG checks, and
+// stb_image). Whatever is taken must hold together: its pixels as many as its size
+// says, every index within its palette and showing its entry's colour.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
-#include "bitmap/palette_indices.h"
 #include "bitmap/user_picture.h"
-
-namespace {
-
-void check_palette_pixels(const palette_pixels& read) {
-    const size_t entries = read.palette.size() / 3;
-    if (read.indices.size() != size_t(read.width) * read.height || entries == 0 || entries > 256) __builtin_trap();
-    for (uint8_t index : read.indices)
-        if (index >= entries) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     user_picture picture;
-    if (read_user_picture(data, size, picture, why)) {
-        const uint64_t area = uint64_t(picture.width) * picture.height;
-        if (area == 0 || area > LARGEST_PICTURE_AREA || picture.rgb.size() != 3 * area) __builtin_trap();
-        if (picture.indexed) {
-            if (picture.indices.size() != area) __builtin_trap();
-            for (uint8_t index : picture.indices)
-                if (index >= picture.palette_entries()) __builtin_trap();
-        }
-    } else if (why.empty()) {
-        __builtin_trap();  // a refusal always says why
+    if (!read_user_picture(data, size, picture, why)) {
+        if (why.empty()) __builtin_trap();  // a refusal always says why
+        return 0;
     }
-    for (auto reader : {read_bmp_palette_pixels, read_png_palette_pixels}) {
-        palette_pixels read;
-        if (reader(data, size, read, why) == palette_read::read) check_palette_pixels(read);
+    const uint64_t area = uint64_t(picture.width) * picture.height;
+    if (area == 0 || area > LARGEST_PICTURE_AREA || picture.rgb.size() != 3 * area) __builtin_trap();
+    if (picture.translucent > area || (picture.translucent && picture.first_translucent >= area)) __builtin_trap();
+    if (!picture.indexed) return 0;
+    const uint32_t entries = picture.palette_entries();
+    if (picture.indices.size() != area || entries == 0 || entries > 256) __builtin_trap();
+    for (uint64_t i = 0; i < area; ++i) {
+        const uint8_t index = picture.indices[i];
+        if (index >= entries || std::memcmp(&picture.rgb[3 * i], &picture.palette[3 * size_t(index)], 3) != 0)
+            __builtin_trap();
     }
     return 0;
 }

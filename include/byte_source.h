@@ -12,12 +12,15 @@ public:
     virtual int64_t read(uint64_t offset, uint8_t* out, uint32_t length) = 0;
 
     uint64_t length() const { return length_; }   // its size in bytes
+    // The bytes of it the medium holds: length(), but for a file of a disc image cut short,
+    // where the image ends first.
+    uint64_t present() const { return present_; }
     const char* name() const { return name_.c_str(); }  // its real path, for the messages
     const char* reason() const { return reason_; }
 
 protected:
     ~byte_source() = default;
-    uint64_t length_ = 0;
+    uint64_t length_ = 0, present_ = 0;
     std::string name_;
     char reason_[256] = {};
 };

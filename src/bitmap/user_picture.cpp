@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-// stb_image takes PNG and BMP only, from memory, and nothing larger than the archive's
-// pictures could ever be.
+#include "bitmap/user_picture_parts.h"
+
+// stb_image takes PNG only, from memory, and nothing larger than the archive's pictures
+// could ever be.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -31,60 +32,74 @@ static void* stb_copy(void* to, const void* from, size_t length) { return length
 
 namespace {
 
-// The file's palette reading must give the very colours stb_image decoded; where it does
-// not, one of the two misread the file, and it is not taken.
-bool same_colours(const user_picture& picture) {
-    const uint8_t* rgb = picture.rgb.data();
-    for (size_t i = 0; i < picture.indices.size(); ++i, rgb += 3)
-        if (std::memcmp(rgb, picture.palette.data() + 3 * size_t(picture.indices[i]), 3) != 0) return false;
+bool refuse(std::string& why, const std::string& text) {
+    why = text;
+    return false;
+}
+
+// The colours stb_image decodes, with their alpha: 16-bit channels rounded to 8 bits.
+bool decode_png_colours(const uint8_t* bytes, size_t length, const png_header& header, user_picture& out,
+                        std::string& why) {
+    int width = 0, height = 0, channels = 0;
+    const bool deep = header.depth == 16;
+    void* decoded = deep ? static_cast<void*>(stbi_load_16_from_memory(bytes, int(length), &width, &height, &channels, 4))
+                         : static_cast<void*>(stbi_load_from_memory(bytes, int(length), &width, &height, &channels, 4));
+    if (!decoded) return refuse(why, std::string("it cannot be decoded (") + stbi_failure_reason() + ")");
+    if (uint32_t(width) != header.width || uint32_t(height) != header.height) {
+        stbi_image_free(decoded);
+        return refuse(why, "its size reads differently from its header and its pixels");
+    }
+    const uint64_t area = uint64_t(width) * uint64_t(height);
+    const uint8_t* narrow = static_cast<const uint8_t*>(decoded);
+    const uint16_t* wide = static_cast<const uint16_t*>(decoded);
+    std::vector<uint8_t> rgb(size_t(3 * area));
+    for (uint64_t i = 0; i < area; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t value = deep ? (uint32_t(wide[4 * i + c]) * 255 + 32767) / 65535 : narrow[4 * i + c];
+            if (c < 3) rgb[size_t(3 * i + c)] = uint8_t(value);
+            else if (value != 255) note_alpha(out, i);
+        }
+    }
+    stbi_image_free(decoded);
+    if (out.indexed && rgb != out.rgb) return refuse(why, "its palette and its pixels do not read as the same picture");
+    out.rgb = std::move(rgb);
+    out.width = header.width;
+    out.height = header.height;
     return true;
 }
 
 }  // namespace
 
-bool read_user_picture(const uint8_t* bytes, size_t length, user_picture& out, std::string& why) {
-    out = user_picture();
-    if (length > LARGEST_PICTURE_FILE) {
-        why = "it is larger than any picture of the archive could be";
-        return false;
-    }
-    if (!png_within_its_size(bytes, length, why)) return false;
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, int(length), &width, &height, &channels)) {
-        why = std::string("it is not a BMP or PNG picture (") + stbi_failure_reason() + ")";
-        return false;
-    }
-    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > LARGEST_PICTURE_AREA) {
-        why = std::to_string(width) + " x " + std::to_string(height) + " is larger than any picture of the archive";
-        return false;
-    }
-    int got_width = 0, got_height = 0;
-    uint8_t* rgb = stbi_load_from_memory(bytes, int(length), &got_width, &got_height, &channels, 3);
-    if (!rgb) {
-        why = std::string("it cannot be decoded (") + stbi_failure_reason() + ")";
-        return false;
-    }
-    out.width = uint32_t(got_width);
-    out.height = uint32_t(got_height);
-    out.rgb.assign(rgb, rgb + size_t(3 * uint64_t(out.width) * out.height));
-    stbi_image_free(rgb);
-    if (got_width != width || got_height != height) {
-        why = "its size reads differently from its header and its pixels";
-        return false;
-    }
-
-    palette_pixels indexed;
-    palette_read read = read_png_palette_pixels(bytes, length, indexed, why);
-    if (read == palette_read::not_indexed) read = read_bmp_palette_pixels(bytes, length, indexed, why);
-    if (read == palette_read::bad) return false;
-    if (read == palette_read::read) {
-        out.indexed = true;
-        out.indices = std::move(indexed.indices);
-        out.palette = std::move(indexed.palette);
-        if (indexed.width != out.width || indexed.height != out.height || !same_colours(out)) {
-            why = "its palette and its pixels do not read as the same picture";
-            return false;
-        }
+bool colours_of_indices(user_picture& picture, std::string& why) {
+    const uint32_t entries = picture.palette_entries();
+    picture.rgb.resize(3 * picture.indices.size());
+    for (size_t i = 0; i < picture.indices.size(); ++i) {
+        const uint8_t index = picture.indices[i];
+        if (index >= entries)
+            return refuse(why, "a pixel's index, " + std::to_string(index) + ", lies beyond its palette of " +
+                                   std::to_string(entries) + " colours");
+        std::memcpy(&picture.rgb[3 * i], &picture.palette[3 * size_t(index)], 3);
     }
     return true;
+}
+
+std::string larger_than_any_picture() {
+    return " is larger than any picture of the archive (at most " + std::to_string(LARGEST_PICTURE_AREA) + " pixels)";
+}
+
+std::string too_long_for_a_picture(uint64_t length) {
+    return "it is " + std::to_string(length) + " bytes long, longer than a file of any picture of the archive (at most " +
+           std::to_string(LARGEST_PICTURE_FILE >> 20) + " MiB)";
+}
+
+bool read_user_picture(const uint8_t* bytes, size_t length, user_picture& out, std::string& why) {
+    out = user_picture();
+    if (length > LARGEST_PICTURE_FILE) return refuse(why, too_long_for_a_picture(length));
+    static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length >= 8 && std::memcmp(bytes, PNG_SIGNATURE, 8) == 0) {
+        png_header header;
+        return check_user_png(bytes, length, header, out, why) && decode_png_colours(bytes, length, header, out, why);
+    }
+    if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_user_bmp(bytes, length, out, why);
+    return refuse(why, "it is not a BMP or PNG picture");
 }

@@ -1,7 +1,9 @@
-// A picture the user gives back: a BMP or PNG file in any common form, as an editor
-// saves it. stb_image decodes its colours; a palette image's own indices and palette,
-// which stb_image expands away, are read here from the file, and must show the same
-// colours. Sizes are checked before anything is decoded.
+// A picture the user gives back: a BMP or PNG file in any form an editor saves. BMP
+// files are read by the tool's own reader; PNG files are checked by it (their chunks,
+// header and pixels' stream) before stb_image decodes their colours. A palette
+// picture's indices and palette are read from the file as well, and for a PNG must show
+// the colours stb_image decoded. Sizes are judged from the header before a byte of the
+// pixels is decoded.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/palette_indices.h"
-
-// No picture of the archive comes near a file of 64 MiB.
-constexpr uint64_t LARGEST_PICTURE_FILE = uint64_t(64) << 20;
+// No picture of the archive has more pixels: a 4-bit picture as large as the pixel
+// buffer holds.
+constexpr uint64_t LARGEST_PICTURE_AREA = 614400;
+// Nor comes near a file of this size: such a picture takes at most 5 MB as 16-bit RGBA
+// without compression.
+constexpr uint64_t LARGEST_PICTURE_FILE = uint64_t(16) << 20;
 
 struct user_picture {
     uint32_t width = 0, height = 0;
@@ -20,8 +24,14 @@ struct user_picture {
     bool indexed = false;      // a palette image: then its indices and palette too
     std::vector<uint8_t> indices;  // one a pixel, rows top to bottom
     std::vector<uint8_t> palette;  // red, green, blue an entry, as many as the file has
+    // Pixels not wholly opaque, whose colours are taken as the file stores them: how
+    // many, and the first.
+    uint64_t translucent = 0, first_translucent = 0;
     uint32_t palette_entries() const { return uint32_t(palette.size() / 3); }
 };
+
+// What is said of a file longer than LARGEST_PICTURE_FILE, which is never read.
+std::string too_long_for_a_picture(uint64_t length);
 
 // The picture in `bytes`; false, with `why` saying it in a few words, when it is not a
 // BMP or PNG picture that can be taken.

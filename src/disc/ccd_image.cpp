@@ -16,27 +16,35 @@
 
 namespace {
 
-constexpr size_t LONGEST_CCD = 1 << 20;  // a CCD file is a few kilobytes
-
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Where the text begins after a byte-order mark and blank lines, when it begins with
+// "[CloneCD]"; npos otherwise.
+size_t ccd_start(const std::vector<uint8_t>& text) {
+    size_t at = 0;
+    if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    if (text.size() - at < 9 || !equal_ignoring_case(std::string(text.begin() + long(at), text.begin() + long(at) + 9), "[CloneCD]"))
+        return std::string::npos;
+    return at;
+}
+
+// Blanks and blank lines before the section, at most.
+constexpr size_t CCD_HEAD = 4096;
+
 }  // namespace
 
-bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, std::string& image,
-                         disc_layout& layout, std::string& reason) {
+bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, described_track& out,
+                         std::string& reason) {
     reason.clear();
-    std::vector<char> text(LONGEST_CCD);
-    const int64_t got = read_at(file, 0, reinterpret_cast<uint8_t*>(text.data()), text.size(), nullptr);
-    if (got <= 0) return false;
-    text.resize(size_t(got));
-    size_t at = 0;
-    if (got >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) at = 3;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
-    if (text.size() - at < 9 || !equal_ignoring_case(std::string(text.data() + at, 9), "[CloneCD]")) return false;
+    if (ccd_start(head_of(file, CCD_HEAD)) == std::string::npos) return false;
+    std::vector<uint8_t> text;
+    if (!read_descriptor(file, "CCD file", text, reason)) return false;
+    size_t at = ccd_start(text);
 
     bool in_track = false, data_track = false;
     long index1 = -1;
@@ -49,7 +57,7 @@ bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, 
     while (at < text.size()) {
         size_t end = at;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        const std::string line = trimmed(std::string(text.data() + at, end - at));
+        const std::string line = trimmed(std::string(text.begin() + long(at), text.begin() + long(end)));
         at = end + 1;
         if (line.empty()) continue;
         if (line[0] == '[') {
@@ -68,9 +76,11 @@ bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, 
         reason = "the CCD file names no data track";
         return false;
     }
-    image = sibling_with_extension(descriptor, ".img");
-    layout.start = uint64_t(index1) * RAW_FRAME;
-    layout.frame = RAW_FRAME;
-    layout.data_offset = 0;
+    out.image = sibling_with_extension(descriptor, ".img");
+    // The subchannel's file is the medium's too, though it is not read.
+    out.files = {out.image, sibling_with_extension(descriptor, ".sub")};
+    out.layout.start = uint64_t(index1) * RAW_FRAME;
+    out.layout.frame = RAW_FRAME;
+    out.layout.data_offset = 0;
     return true;
 }

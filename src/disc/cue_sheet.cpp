@@ -10,7 +10,8 @@
 // CD-TEXT fields, ...), whatever follows it. A file whose first line does not is no
 // sheet; a later line that the reader cannot take is named in the reason, with its
 // number. A sheet of several sessions ("REM SESSION 02") is read for the last one's
-// first data track. The sheet is read in blocks, whatever its length.
+// first data track. A file is known for a sheet by its first line, then read whole, up
+// to the length of any descriptor.
 #include "disc/cue_sheet.h"
 
 #include <algorithm>
@@ -78,10 +79,11 @@ struct sheet_reading {
     std::vector<cue_file> files;
     std::vector<cue_track> tracks;
     unsigned session = 1;
+    bool session_named = false;  // a REM SESSION line was read
     bool not_a_sheet = false;
     unsigned line_number = 0, lines_taken = 0;
     std::string bad_line;  // what is wrong with a line that cannot be taken
-    bool done() const { return not_a_sheet || !bad_line.empty() || tracks.size() > MOST_TRACKS; }
+    bool done() const { return not_a_sheet || !bad_line.empty(); }
 };
 
 // A line the reader cannot take: in a file that is a sheet so far, named with its
@@ -106,7 +108,15 @@ bool read_position(const std::string& field, uint64_t& frames_out) {
     return true;
 }
 
-void read_line(const std::string& line, sheet_reading& sheet) {
+// The keywords whose fields are read: a line of one of them cut short would be misread
+// (a long comment is only passed over).
+bool fields_are_read(const std::string& keyword) {
+    for (const char* k : {"FILE", "TRACK", "INDEX", "PREGAP"})
+        if (equal_ignoring_case(keyword, k)) return true;
+    return false;
+}
+
+void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
     ++sheet.line_number;
     // The keyword is the line's first word of letters, digits and '_'; whatever follows
     // is its fields (a comment may hold anything, a NUL byte too).
@@ -115,19 +125,27 @@ void read_line(const std::string& line, sheet_reading& sheet) {
     const size_t start = at;
     while (at < line.size() && (isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_')) ++at;
     const std::string keyword = line.substr(start, at - start);
-    if (keyword.empty() && at == line.size()) return;
+    if (keyword.empty() && at == line.size() && !cut) return;
     bool known = false;
     for (const char* k : KEYWORDS) known = known || equal_ignoring_case(keyword, k);
     if (!known) return cannot_take(sheet, line, "begins with no keyword of a sheet");
     ++sheet.lines_taken;
+    if (cut && fields_are_read(keyword)) {
+        const std::string why = "is longer than a sheet's line can be (at most " + std::to_string(LONGEST_LINE_KEPT) +
+                                " bytes)";
+        return cannot_take(sheet, line, why.c_str());
+    }
     const char* const no_position = "has no position of minutes, seconds and frames";
     if (equal_ignoring_case(keyword, "FILE")) {
+        if (sheet.files.size() == MOST_TRACKS) return cannot_take(sheet, line, "names more files than a disc has tracks (99)");
         cue_file file;
         file.name = next_field(line, at);
         file.type = next_field(line, at);
+        if (file.name.empty()) return cannot_take(sheet, line, "names no file");
         sheet.files.push_back(file);
     } else if (equal_ignoring_case(keyword, "TRACK")) {
         if (sheet.files.empty()) return cannot_take(sheet, line, "has a track before any FILE");
+        if (sheet.tracks.size() == MOST_TRACKS) return cannot_take(sheet, line, "has more tracks than a disc (99)");
         cue_track track;
         track.file = sheet.files.size() - 1;
         next_field(line, at);
@@ -142,29 +160,57 @@ void read_line(const std::string& line, sheet_reading& sheet) {
     } else if (equal_ignoring_case(keyword, "REM")) {
         const std::string what = next_field(line, at);
         const int session = std::atoi(next_field(line, at).c_str());
-        if (equal_ignoring_case(what, "SESSION") && session >= 1 && session <= 99) sheet.session = unsigned(session);
+        if (!equal_ignoring_case(what, "SESSION") || session < 1 || session > 99) return;
+        // Sessions follow one another on the disc: one out of order would be read as the last.
+        if ((sheet.session_named || !sheet.tracks.empty()) && unsigned(session) <= sheet.session) {
+            const std::string why = "starts session " + std::to_string(session) + " after session " +
+                                    std::to_string(sheet.session);
+            return cannot_take(sheet, line, why.c_str());
+        }
+        sheet.session = unsigned(session);
+        sheet.session_named = true;
     }
 }
 
 // The sheet's text, a character after another, as UTF-8 bytes: the file's bytes, or
 // its UTF-16 code units (a surrogate pair as one character) after their byte-order mark.
+// A surrogate without its other half is U+FFFD, and never takes the unit after it.
 class sheet_text {
 public:
-    explicit sheet_text(const input_file& file) : file_(file), block_(65536) {}
+    sheet_text(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {
+        if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+            at_ = 3;
+        } else if (length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+            utf16_ = true;
+            big_endian_ = bytes[0] == 0xFE;
+            at_ = 2;
+        }
+    }
 
-    // The next byte of text; false at the end of the file.
+    // The next byte of text; false at the end.
     bool next(char& c) {
         if (pending_at_ < pending_.size()) {
             c = pending_[pending_at_++];
             return true;
         }
-        if (!started_) start();
-        if (!utf16_) return next_byte(c);
+        if (!utf16_) {
+            if (at_ == length_) return false;
+            c = char(bytes_[at_++]);
+            return true;
+        }
         uint32_t unit = 0;
         if (!next_unit(unit)) return false;
         if (unit >= 0xD800 && unit < 0xDC00) {
+            const size_t high_end = at_;
             uint32_t low = 0;
-            if (next_unit(low) && low >= 0xDC00 && low < 0xE000) unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            if (next_unit(low) && low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            } else {
+                at_ = high_end;
+                unit = REPLACEMENT;
+            }
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            unit = REPLACEMENT;
         }
         encode(unit);
         c = pending_[pending_at_++];
@@ -172,33 +218,12 @@ public:
     }
 
 private:
-    void start() {
-        started_ = true;
-        uint8_t mark[3] = {};
-        const int64_t got = read_at(file_, 0, mark, 3, nullptr);
-        if (got >= 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
-            offset_ = 3;
-        } else if (got >= 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF))) {
-            utf16_ = true;
-            big_endian_ = mark[0] == 0xFE;
-            offset_ = 2;
-        }
-    }
-    bool next_byte(char& c) {
-        if (at_ == length_) {
-            const int64_t got = read_at(file_, offset_, reinterpret_cast<uint8_t*>(block_.data()), block_.size(), nullptr);
-            if (got <= 0) return false;
-            offset_ += uint64_t(got);
-            at_ = 0;
-            length_ = size_t(got);
-        }
-        c = block_[at_++];
-        return true;
-    }
+    static constexpr uint32_t REPLACEMENT = 0xFFFD;
+
     bool next_unit(uint32_t& unit) {
-        char a = 0, b = 0;
-        if (!next_byte(a) || !next_byte(b)) return false;
-        const uint32_t first = uint8_t(a), second = uint8_t(b);
+        if (length_ - at_ < 2) return false;
+        const uint32_t first = bytes_[at_], second = bytes_[at_ + 1];
+        at_ += 2;
         unit = big_endian_ ? first << 8 | second : second << 8 | first;
         return true;
     }
@@ -222,22 +247,21 @@ private:
         }
     }
 
-    const input_file& file_;
-    std::vector<char> block_;
-    uint64_t offset_ = 0;
-    size_t at_ = 0, length_ = 0;
-    bool started_ = false, utf16_ = false, big_endian_ = false;
+    const uint8_t* bytes_;
+    size_t length_, at_ = 0;
+    bool utf16_ = false, big_endian_ = false;
     std::string pending_;
     size_t pending_at_ = 0;
 };
 
-// Reads the lines of the file until the sheet has told where its first track starts, or
-// shows it is none.
-void read_lines(const input_file& file, sheet_reading& sheet) {
-    sheet_text text(file);
+// Reads the lines of the text until the sheet has told where its first track starts, or
+// shows it is none. With `first_only`, the first line that is not blank alone: whether
+// the text begins as a sheet.
+void read_lines(const uint8_t* bytes, size_t length, sheet_reading& sheet, bool first_only = false) {
+    sheet_text text(bytes, length);
     std::string line;
     line.reserve(LONGEST_LINE_KEPT);
-    bool after_cr = false;
+    bool after_cr = false, cut = false;
     for (char c; text.next(c);) {
         if (c == '\n' && after_cr) {
             after_cr = false;
@@ -245,14 +269,17 @@ void read_lines(const input_file& file, sheet_reading& sheet) {
         }
         after_cr = c == '\r';
         if (c == '\n' || c == '\r') {
-            read_line(line, sheet);
+            read_line(line, cut, sheet);
             line.clear();
-            if (sheet.done()) return;
+            cut = false;
+            if (sheet.done() || (first_only && sheet.lines_taken > 0)) return;
         } else if (line.size() < LONGEST_LINE_KEPT) {
             line.push_back(c);
+        } else {
+            cut = true;
         }
     }
-    read_line(line, sheet);
+    read_line(line, cut, sheet);
 }
 
 }  // namespace
@@ -268,8 +295,10 @@ const track_mode* data_mode(const std::string& name) {
 // The disc's sector number of the first sector of a later session's track, as a drive
 // would show it: the sheet's files laid end to end, a track's PREGAP before it, and
 // between two sessions the first session's lead-out (6,750 sectors; 2,250 after a later
-// one) and the next one's lead-in (4,500). 0 when a file before it cannot be measured.
-uint64_t disc_sector_of(const sheet_reading& sheet, size_t chosen, const std::string& sheet_path) {
+// one) and the next one's lead-in (4,500). False, with `reason`, when a file before it
+// cannot be measured.
+bool disc_sector_of(const sheet_reading& sheet, size_t chosen, const std::string& sheet_path, uint64_t& sector,
+                    std::string& reason) {
     uint64_t cursor = 0;
     unsigned session = 1;
     for (size_t f = 0; f <= sheet.tracks[chosen].file; ++f) {
@@ -285,31 +314,50 @@ uint64_t disc_sector_of(const sheet_reading& sheet, size_t chosen, const std::st
             session = first->session;
         }
         cursor += first->pregap;
-        if (f == sheet.tracks[chosen].file) return cursor + sheet.tracks[chosen].index1;
+        if (f == sheet.tracks[chosen].file) {
+            sector = cursor + sheet.tracks[chosen].index1;
+            return true;
+        }
         input_file file;
         open_failure failure;
         const std::string path = file_beside(sheet_path, sheet.files[f].name);
-        if (!open_input_file(path, file, failure)) return 0;
+        if (!open_input_file(path, file, failure)) {
+            reason = printable_name(path) + ": " +
+                     (failure.kind.empty() ? system_error_text(failure.error) : failure.kind.c_str()) +
+                     " (the last session's sectors are counted after the files before it)";
+            return false;
+        }
         const track_mode* mode = data_mode(first->mode);
         cursor += file.length / (mode ? mode->frame : 2352);
         close_input_file(file);
     }
-    return 0;
+    return false;
 }
+
+// The first bytes a sheet is known by: its first line's keyword lies in them.
+constexpr size_t SHEET_HEAD = 4096;
 
 }  // namespace
 
-bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::string& image, disc_layout& layout,
-                    std::string& reason) {
+bool read_cue_sheet(const input_file& file, const std::string& sheet_path, described_track& out, std::string& reason) {
     reason.clear();
+    {
+        const std::vector<uint8_t> head = head_of(file, SHEET_HEAD);
+        sheet_reading first;
+        read_lines(head.data(), head.size(), first, true);
+        if (first.not_a_sheet || first.lines_taken == 0) return false;
+    }
+    std::vector<uint8_t> text;
+    if (!read_descriptor(file, "CUE sheet", text, reason)) return false;
     sheet_reading sheet;
-    read_lines(file, sheet);
+    read_lines(text.data(), text.size(), sheet);
     if (sheet.not_a_sheet) return false;
     if (!sheet.bad_line.empty()) {
         reason = sheet.bad_line;
         return false;
     }
-    if (sheet.tracks.empty() || sheet.files[sheet.tracks[0].file].name.empty()) return false;
+    if (sheet.tracks.empty()) return false;
+    for (const cue_file& f : sheet.files) out.files.push_back(file_beside(sheet_path, f.name));
     // A disc of one session shows its first track; of several, the last session's first
     // data track.
     unsigned last_session = 1;
@@ -335,10 +383,10 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, std::
         reason = "the sheet's first track is not in a BINARY file (" + track_file.type + ")";
         return false;
     }
-    image = file_beside(sheet_path, track_file.name);
-    layout.frame = mode->frame;
-    layout.data_offset = mode->data_offset;
-    layout.start = track.index1 * mode->frame;
-    layout.first_sector = last_session > 1 ? disc_sector_of(sheet, chosen, sheet_path) : 0;
-    return true;
+    out.image = file_beside(sheet_path, track_file.name);
+    out.layout.frame = mode->frame;
+    out.layout.data_offset = mode->data_offset;
+    out.layout.start = track.index1 * mode->frame;
+    out.layout.first_sector = 0;
+    return last_session == 1 || disc_sector_of(sheet, chosen, sheet_path, out.layout.first_sector, reason);
 }

@@ -1,5 +1,6 @@
 #include "disc/descriptor_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,7 +17,9 @@ std::string directory_of(const std::string& path) {
     return cut == std::string::npos ? std::string() : real.substr(0, cut + 1);
 }
 
-bool is_absolute(const std::string& name) {
+// A name that starts from a root or a drive: absolute on this system or another, or
+// relative to a drive's current directory ("C:game.bin").
+bool starts_from_a_root(const std::string& name) {
     return !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
 }
 
@@ -29,13 +32,33 @@ std::string found_in(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::vector<uint8_t> head_of(const input_file& file, size_t length) {
+    std::vector<uint8_t> head(size_t(std::min<uint64_t>(length, file.length)));
+    const int64_t got = read_at(file, 0, head.data(), head.size(), nullptr);
+    head.resize(got < 0 ? 0 : size_t(got));
+    return head;
+}
+
+bool read_descriptor(const input_file& file, const char* what, std::vector<uint8_t>& bytes, std::string& reason) {
+    if (file.length > LONGEST_DESCRIPTOR) {
+        reason = std::string("the ") + what + " is " + std::to_string(file.length) + " bytes long, longer than any " +
+                 what + " (at most " + std::to_string(LONGEST_DESCRIPTOR / 1024) + " KiB)";
+        return false;
+    }
+    bytes = head_of(file, size_t(file.length));
+    if (bytes.size() == file.length) return true;
+    reason = std::string("the ") + what + " cannot be read whole";
+    return false;
+}
+
 std::string file_beside(const std::string& descriptor, const std::string& name) {
     const std::string directory = directory_of(descriptor);
-    const std::string as_named = is_absolute(name) ? name : directory + name;
-    if (path_exists(as_named)) return as_named;
     // Sheets name files with either separator, whichever system made them.
-    const size_t cut = name.find_last_of("/\\");
+    const size_t cut = name.find_last_of("/\\:");
     const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    const bool local = is_absolute_path(name) || !starts_from_a_root(name);
+    const std::string as_named = is_absolute_path(name) ? name : local ? directory + name : directory + base;
+    if (local && path_exists(as_named)) return as_named;
     if (base.empty()) return as_named;
     const std::string beside = found_in(directory, base);
     return beside.empty() ? as_named : beside;

@@ -134,6 +134,19 @@ bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, cons
     return false;
 }
 
+// An NRG image's first data track: true when the file is one, with `reason` empty when
+// its track holds a disc.
+bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
+    switch (read_nrg_layout(track.image, track.layout, reason)) {
+    case nrg_reading::found:
+        if (track_layout_holds_a_disc(track.image, track.layout, path, reason)) reason.clear();
+        return true;
+    case nrg_reading::refused: return true;
+    case nrg_reading::not_nrg: break;
+    }
+    return false;
+}
+
 // Opens the medium and finds its sectors; false, with `reason` set, when it holds none
 // that the tool reads (UNRECOGNISED when it is of no format the tool knows).
 bool open_medium(const std::string& path, disc_track& track, std::string& reason) {
@@ -145,33 +158,37 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         reason = std::string("cannot be read (") + system_error_text(error) + ")";
         return false;
     }
+    track.files = {path};
     if (sector_layout(track.image, track.layout)) return true;
-    switch (read_nrg_layout(track.image, track.layout, reason)) {
-    case nrg_reading::found: return track_layout_holds_a_disc(track.image, track.layout, path, reason);
-    case nrg_reading::refused: return false;
-    case nrg_reading::not_nrg: break;
-    }
     if (const std::string refused = refused_format(track.image, path); !refused.empty()) {
         reason = refused;
         return false;
     }
+    // A file of a descriptor's size is read for one before an NRG footer is looked for,
+    // so that a sheet's last words are never taken for a footer; a larger one is an
+    // image first.
+    const bool small = track.image.length <= LONGEST_DESCRIPTOR;
+    if (!small && read_nrg(track, path, reason)) return reason.empty();
     // The descriptor files: each names the image beside it that holds the track.
-    std::string image;
-    bool described = false;
+    described_track described;
+    bool found = false;
     for (const auto read : {read_mds_descriptor, read_ccd_descriptor, read_cue_sheet}) {
-        described = read(track.image, path, image, track.layout, reason);
-        if (described || !reason.empty()) break;
+        found = read(track.image, path, described, reason);
+        if (found || !reason.empty()) break;
     }
-    if (!described) {
+    if (!found && reason.empty() && small && read_nrg(track, path, reason)) return reason.empty();
+    if (!found) {
         if (reason.empty()) reason = UNRECOGNISED;
         return false;
     }
+    track.files.insert(track.files.end(), described.files.begin(), described.files.end());
+    track.layout = described.layout;
     close_input_file(track.image);
-    if (!open_medium_file(image, track.image, reason)) {
-        reason = printable_name(image) + ": " + reason;
+    if (!open_medium_file(described.image, track.image, reason)) {
+        reason = printable_name(described.image) + ": " + reason;
         return false;
     }
-    return track_layout_holds_a_disc(track.image, track.layout, image, reason);
+    return track_layout_holds_a_disc(track.image, track.layout, described.image, reason);
 }
 
 }  // namespace

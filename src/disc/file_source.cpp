@@ -5,14 +5,14 @@
 bool file_source::open(const std::string& path, open_failure& failure) {
     close();
     if (!open_input_file(path, file_, failure)) return false;
-    length_ = file_.length;
+    length_ = present_ = file_.length;
     name_ = path;
     return true;
 }
 
 void file_source::close() {
     close_input_file(file_);
-    length_ = 0;
+    length_ = present_ = 0;
 }
 
 int64_t file_source::read(uint64_t offset, uint8_t* out, uint32_t length) {

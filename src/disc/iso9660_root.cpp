@@ -96,6 +96,7 @@ bool find_in_root(disc_file_source& disc, const std::string& name, const std::st
         uint64_t bad = 0;
         if (!read_disc_sectors(disc.track, uint64_t(root_first) + s, 1, sector, &bad))
             return refuse(sector_text("the root directory", bad));
+        if (s == 0 && sector[0] < 34) return refuse("the root directory does not begin with its own record");
         for (uint32_t at = 0; at + 34 <= SECTOR && sector[at] != 0;) {
             const uint8_t* record = sector + at;
             const uint32_t record_length = record[0], name_length = record[32];

@@ -20,6 +20,7 @@
 #include "disc/mds_image.h"
 
 #include <cstring>
+#include <vector>
 
 #include "disc/descriptor_file.h"
 #include "disc/little_endian.h"
@@ -66,11 +67,15 @@ bool mdf_name(const input_file& file, const uint8_t* track, const std::string& d
 
 }  // namespace
 
-bool read_mds_descriptor(const input_file& file, const std::string& descriptor, std::string& image,
-                         disc_layout& layout, std::string& reason) {
+bool read_mds_descriptor(const input_file& file, const std::string& descriptor, described_track& out,
+                         std::string& reason) {
     reason.clear();
     uint8_t header[88];
     if (!read_whole(file, 0, header, sizeof header) || std::memcmp(header, "MEDIA DESCRIPTOR", 16) != 0) return false;
+    if (file.length > LONGEST_DESCRIPTOR) {
+        std::vector<uint8_t> unused;
+        return read_descriptor(file, "MDS file", unused, reason);
+    }
     if (u16le(header + 20) == 0) return refuse(reason, "the MDS file holds no session");
     uint8_t session[SESSION_BLOCK];
     if (!read_whole(file, u32le(header + 80), session, sizeof session))
@@ -87,10 +92,11 @@ bool read_mds_descriptor(const input_file& file, const std::string& descriptor, 
         const uint32_t sector = u16le(track + 16);
         if (!frames_readable(sector, 0))
             return refuse(reason, "the MDS file's data track has sectors of " + std::to_string(sector) + " bytes");
-        if (!mdf_name(file, track, descriptor, image, reason)) return false;
-        layout.start = u64le(track + 40);
-        layout.frame = sector;
-        layout.data_offset = 0;
+        if (!mdf_name(file, track, descriptor, out.image, reason)) return false;
+        out.files.push_back(out.image);
+        out.layout.start = u64le(track + 40);
+        out.layout.frame = sector;
+        out.layout.data_offset = 0;
         return true;
     }
     return refuse(reason, "the MDS file's first session holds no data track");

@@ -10,7 +10,7 @@
 class memory_source final : public byte_source {
 public:
     memory_source(const uint8_t* bytes, uint64_t length, const std::string& name) : bytes_(bytes) {
-        length_ = length;
+        length_ = present_ = length;
         name_ = name;
     }
     int64_t read(uint64_t offset, uint8_t* out, uint32_t length) override {

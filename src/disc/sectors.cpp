@@ -112,22 +112,50 @@ bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_
     return read_data(track, first, 0, uint64_t(count) * SECTOR, out, bad);
 }
 
+uint64_t sectors_held(const disc_track& track) {
+    const disc_layout& layout = track.layout;
+    const uint64_t length = track.image.length;
+    return layout.first_sector + (length > layout.start ? (length - layout.start) / layout.frame : 0);
+}
+
+namespace {
+
+uint64_t sectors_of(const disc_extent& extent) { return (uint64_t(extent.size) + SECTOR - 1) / SECTOR; }
+
+}  // namespace
+
 void disc_file_source::take(const disc_extent* file_extents, int count, const std::string& name) {
     extent_count = count;
-    length_ = 0;
+    length_ = present_ = 0;
+    const uint64_t held = sectors_held(track);
+    bool whole = true;
     for (int i = 0; i < count; ++i) {
-        extents[i] = file_extents[i];
-        length_ += file_extents[i].size;
+        const disc_extent& extent = extents[i] = file_extents[i];
+        length_ += extent.size;
+        if (!whole) continue;
+        const uint64_t end = uint64_t(extent.first_sector) + sectors_of(extent);
+        whole = end <= held;
+        present_ += whole ? extent.size
+                          : held > extent.first_sector ? std::min<uint64_t>(extent.size, (held - extent.first_sector) * SECTOR)
+                                                       : 0;
     }
     name_ = name;
+}
+
+uint64_t disc_file_source::last_sector() const {
+    uint64_t last = 0;
+    for (int i = 0; i < extent_count; ++i)
+        last = std::max(last, uint64_t(extents[i].first_sector) + std::max<uint64_t>(sectors_of(extents[i]), 1) - 1);
+    return last;
 }
 
 void disc_file_source::close() {
     close_input_file(track.image);
     track.layout = disc_layout();
     track.frames.release();
+    track.files.clear();
     extent_count = 0;
-    length_ = 0;
+    length_ = present_ = 0;
 }
 
 // The file's bytes: offset k of an extent lies in its sector k / 2048.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "byte_source.h"
 #include "platform/input_file.h"
@@ -37,7 +38,13 @@ struct disc_track {
     input_file image;
     disc_layout layout;
     zeroed_buffer frames;  // a run of raw frames, read at once
+    // Every file the medium is made of: the path named, and each file its descriptor
+    // names or implies (the image among them).
+    std::vector<std::string> files;
 };
+
+// The disc's sectors the image holds whole: up to this number, not including it.
+uint64_t sectors_held(const disc_track& track);
 
 // Reads `count` sectors from `first` into `out` (count x 2,048 bytes). False when one
 // cannot be read (the image ends, or the system reports an error), with `*bad` the
@@ -64,8 +71,11 @@ public:
     disc_extent extents[MAX_EXTENTS] = {};
     int extent_count = 0;
 
-    // Makes the file the one with these extents, named `name`.
+    // Makes the file the one with these extents, named `name`. Where the image ends
+    // before the last of them, present() is the bytes of the file before that point.
     void take(const disc_extent* file_extents, int count, const std::string& name);
+    // The last sector of the file as its extents give it.
+    uint64_t last_sector() const;
     void close();
     int64_t read(uint64_t offset, uint8_t* out, uint32_t length) override;
 };

@@ -58,5 +58,8 @@ bool is_same_file(const input_file& file, const std::string& path);
 
 // Whether `path` exists, and whether it is a directory or a regular file.
 bool path_exists(const std::string& path);
+// Why `path` cannot be reached: 0 when something is there, else the system's error
+// number, with `missing` set when nothing is (rather than a loop of links, say).
+unsigned long reach_error(const std::string& path, bool& missing);
 bool is_directory(const std::string& path);
 bool is_regular_file(const std::string& path);

@@ -99,6 +99,14 @@ bool path_exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
+unsigned long reach_error(const std::string& path, bool& missing) {
+    struct stat info;
+    missing = false;
+    if (stat(path.c_str(), &info) == 0) return 0;
+    missing = errno == ENOENT || errno == ENOTDIR;
+    return unsigned(errno);
+}
+
 bool is_directory(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -14,4 +14,7 @@ bool make_output_directory(const std::string& directory, std::string& with_separ
 // one directory (0, or the system's error; an existing directory is no error).
 extern const char* const PATH_SEPARATORS;
 bool is_root_prefix(const std::string& part);
+// Whether `path` names a file of this system without a directory to start from: "/..."
+// on Linux, "C:\..." or "\\server\..." on Windows. A drive-relative "C:game.bin" is not.
+bool is_absolute_path(const std::string& path);
 unsigned long make_one_directory(const std::string& path);

@@ -8,6 +8,8 @@ const char* const PATH_SEPARATORS = "/";
 
 bool is_root_prefix(const std::string& part) { return part.find_first_not_of('/') == std::string::npos; }
 
+bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 unsigned long make_one_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) return 0;
     const int error = errno;

@@ -9,6 +9,15 @@ bool is_root_prefix(const std::string& part) {
     return part.find_first_not_of(PATH_SEPARATORS) == std::string::npos;
 }
 
+namespace {
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+bool is_absolute_path(const std::string& path) {
+    if (path.size() >= 3 && path[1] == ':' && is_separator(path[2])) return true;
+    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+}
+
 unsigned long make_one_directory(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();

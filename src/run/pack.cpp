@@ -156,12 +156,19 @@ int pack(const pack_options& options) {
     if (!gather_pictures(options.pictures, given)) return 1;
     opened_archive archive;
     if (!open_original(options.original, archive)) return 1;
-    if (names_the_original(options.output, options.original, archive)) {
+    std::string medium_file;
+    switch (part_of_the_original(options.output, options.original, archive, medium_file)) {
+    case original_part::archive:
         report("-o %s names the original archive, which is never written\n", options.output.c_str());
         return 1;
+    case original_part::medium_file:
+        report("-o %s names %s, a file of the original's disc image, which is never written\n", options.output.c_str(),
+               medium_file.c_str());
+        return 1;
+    case original_part::none: break;
     }
     std::vector<uint8_t> original;
-    const bool read = read_original(*archive.source, original);
+    const bool read = read_original(archive, original);
     const std::string original_name = archive.source->name();
     close_archive(archive);
     if (!read) return 1;

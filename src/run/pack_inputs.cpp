@@ -40,12 +40,20 @@ bool gather_pictures(const std::vector<std::string>& arguments, std::vector<give
             if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
             std::vector<std::string> names = regular_files_in(
                 folder, [&](const std::string& name) { return entry_of_file_name(name, naming) >= 0; });
+            if (names.empty()) {
+                // A folder named like a picture, or the wrong folder: nothing would be packed.
+                report("%s: a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", argument.c_str());
+                good = false;
+            }
             std::sort(names.begin(), names.end());
             for (const std::string& name : names) out.push_back({entry_of_file_name(name, naming), folder + name});
         } else if (is_regular_file(argument)) {
             out.push_back({entry_of_file_name(base_name(argument), naming), argument});
         } else {
-            report("%s: %s\n", argument.c_str(), path_exists(argument) ? "neither a file nor a folder" : "no such file or folder");
+            bool missing = false;
+            const unsigned long error = reach_error(argument, missing);
+            report("%s: %s\n", argument.c_str(),
+                   error == 0 ? "neither a file nor a folder" : missing ? "no such file or folder" : system_error_text(error));
             good = false;
         }
     }
@@ -73,7 +81,7 @@ bool read_picture_file(const std::string& path, user_picture& picture, std::stri
     }
     bool read = false;
     if (file.length > LARGEST_PICTURE_FILE) {
-        why = "it is larger than any picture of the archive could be";
+        why = too_long_for_a_picture(file.length);
     } else {
         std::vector<uint8_t> bytes(size_t(file.length));
         unsigned long error = 0;
@@ -94,7 +102,15 @@ bool open_original(const std::string& argument, opened_archive& archive) {
     return false;
 }
 
-bool read_original(byte_source& source, std::vector<uint8_t>& bytes) {
+bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
+    byte_source& source = *archive.source;
+    if (source.present() < source.length()) {
+        // The file system says the archive is longer than what the image holds of it.
+        report("%s: the image ends at sector %llu, before the end of %s (sector %llu)\n", archive.disc.track.files[0].c_str(),
+               static_cast<unsigned long long>(sectors_held(archive.disc.track)), ARCHIVE_NAME,
+               static_cast<unsigned long long>(archive.disc.last_sector()));
+        return false;
+    }
     if (source.length() > LARGEST_ARCHIVE) {
         report("%s is larger than an archive's 32-bit offsets reach\n", source.name());
         return false;
@@ -112,9 +128,22 @@ bool read_original(byte_source& source, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool names_the_original(const std::string& output, const std::string& argument, const opened_archive& archive) {
-    if (!path_exists(output)) return false;
-    return real_path(output) == real_path(argument) || is_same_file(archive.file.file(), output) ||
-           is_same_file(archive.disc.track.image, output);
+original_part part_of_the_original(const std::string& output, const std::string& argument,
+                                   const opened_archive& archive, std::string& file_named) {
+    if (!path_exists(output)) return original_part::none;
+    if (real_path(output) == real_path(argument) || is_same_file(archive.file.file(), output) ||
+        is_same_file(archive.disc.track.image, output))
+        return original_part::archive;
+    for (const std::string& path : archive.disc.track.files) {
+        input_file file;
+        open_failure failure;
+        if (!open_input_file(path, file, failure)) continue;
+        const bool same = is_same_file(file, output);
+        close_input_file(file);
+        if (!same) continue;
+        file_named = path;
+        return original_part::medium_file;
+    }
+    return original_part::none;
 }
 

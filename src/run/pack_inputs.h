@@ -27,12 +27,16 @@ bool read_picture_file(const std::string& path, user_picture& picture, std::stri
 
 // The original as tivoka opens a medium: a drive letter, or a path; false, with a line.
 bool open_original(const std::string& argument, opened_archive& archive);
-// Its bytes, all of them; false, with a line.
-bool read_original(byte_source& source, std::vector<uint8_t>& bytes);
+// Its bytes, all of them; false, with a line, when they cannot all be read, or the disc
+// image holds fewer than its file system says.
+bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes);
 
-// Whether `output` is what the user named, the archive's file, or the disc image it lies
-// in, by any name.
-bool names_the_original(const std::string& output, const std::string& argument, const opened_archive& archive);
+// Whether `output` is, by any name, what the user named or the archive's file, or else
+// a file of the medium it lies on (the disc image, its descriptor and every file that
+// names: `file_named`).
+enum class original_part { none, archive, medium_file };
+original_part part_of_the_original(const std::string& output, const std::string& argument,
+                                   const opened_archive& archive, std::string& file_named);
 
 // "CGKWZ0AB": entry n as the messages name it.
 std::string entry_name(int n);

@@ -29,6 +29,7 @@ uint64_t pixel_bytes_of(const picture& p) {
 
 locked_source::locked_source(byte_source& inner, std::mutex& lock) : inner_(inner), lock_(lock) {
     length_ = inner.length();
+    present_ = inner.present();
     name_ = inner.name();
 }
 

@@ -396,13 +396,12 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
         EXPECT_FALSE(fs::exists(made));
     }
 
-    // Not a picture at all: stb_image's reason follows.
+    // Not a picture at all.
     const std::string text = area.folder("text") + "/CGKWZ000.BMP";
     sample::write_file(text, bytes{'h', 'e', 'l', 'l', 'o'});
     run_result r = area.pack(area.path("refused.kwz"), {text});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(tool_messages(r.err).rfind("tivoka-pack: " + tool_path(text) + ": it is not a BMP or PNG picture (", 0), 0u)
-        << r.err;
+    EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + tool_path(text) + ": it is not a BMP or PNG picture\n");
 
     // A PNG of one pixel whose pixels inflate to 10 MB is refused before it is decoded.
     const std::string bomb = area.folder("bomb") + "/CGKWZ000.PNG";

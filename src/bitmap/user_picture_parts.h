@@ -1,0 +1,45 @@
+// What the readers of users' pictures share: BMP and PNG files read by the tool's own
+// code (the structure of every PNG, before stb_image decodes its colours).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bitmap/user_picture.h"
+
+// Pixel x of a row of `depth`-bit indices, the leftmost in the highest bits, as both BMP
+// and PNG pack them.
+inline uint8_t index_in_row(const uint8_t* row, uint32_t x, uint32_t depth) {
+    if (depth == 8) return row[x];
+    const uint64_t bit = uint64_t(x) * depth;
+    const uint32_t shift = 8 - depth - uint32_t(bit % 8);
+    return uint8_t((row[bit / 8] >> shift) & ((1u << depth) - 1));
+}
+
+// The colours of a palette picture's indices into its `rgb`: false, with `why`, when an
+// index lies beyond its palette.
+bool colours_of_indices(user_picture& picture, std::string& why);
+
+// Pixel i is not wholly opaque.
+inline void note_alpha(user_picture& picture, uint64_t i) {
+    if (picture.translucent++ == 0) picture.first_translucent = i;
+}
+
+// " is larger than any picture of the archive (at most 614400 pixels)", after the size.
+std::string larger_than_any_picture();
+
+// The whole picture of a BMP file, by the tool's own reader.
+bool read_user_bmp(const uint8_t* bytes, size_t length, user_picture& out, std::string& why);
+
+// What a PNG file's header says, once its structure is checked.
+struct png_header {
+    uint32_t width = 0, height = 0;
+    uint8_t depth = 0, colour_type = 0, interlace = 0;
+};
+
+// Checks a PNG file before any decoder sees it: its chunks within the file and in their
+// order, its header of a size and form PNG has, and its pixels inflating to exactly the
+// rows its header takes, which are inflated no further. A palette picture that is not
+// interlaced gives its indices and palette too (`out.indexed`).
+bool check_user_png(const uint8_t* bytes, size_t length, png_header& header, user_picture& out, std::string& why);

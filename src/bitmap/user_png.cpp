@@ -1,0 +1,226 @@
+// PNG file (ISO/IEC 15948), as tivoka-pack checks it before stb_image decodes its
+// colours; every number most significant byte first:
+//   89 50 4E 47 0D 0A 1A 0A   signature
+//   chunks: length (4), type (4), data, CRC-32 of type and data (4); IHDR first, IEND
+//   last, PLTE before the first IDAT
+//   IHDR  width (4), height (4), bit depth, colour type, compression 0, filter 0,
+//         interlace 0 or 1 (Adam7); the depths of each colour type:
+//           0 grey 1, 2, 4, 8, 16    2 RGB 8, 16    3 palette 1, 2, 4, 8
+//           4 grey and alpha 8, 16   6 RGBA 8, 16
+//   PLTE  1 to 256 entries of red, green, blue: a palette picture needs it, a grey one
+//         has none
+//   IDAT  one zlib stream, split over the chunks, of the rows (of each pass in turn when
+//         interlaced), each a filter byte (0 to 4) and the row's bytes
+// A chunk whose type begins with a capital letter is critical: no decoder may pass over
+// one it does not know.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "big_endian.h"
+#include "bitmap/user_picture_parts.h"
+
+namespace {
+
+bool refuse(std::string& why, const std::string& text) {
+    why = text;
+    return false;
+}
+
+const char* const CUT = "it is not a whole PNG file: ";
+
+bool is(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+std::string type_text(const uint8_t* type) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += type[i] >= 0x20 && type[i] < 0x7F ? char(type[i]) : '?';
+    return text;
+}
+
+// Whether the depth is one of the colour type's; the depths it has, for the message.
+bool depth_of_type(uint8_t depth, uint8_t type, const char*& depths) {
+    switch (type) {
+    case 0: depths = "1, 2, 4, 8 or 16"; return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: depths = "1, 2, 4 or 8"; return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: case 4: case 6: depths = "8 or 16"; return depth == 8 || depth == 16;
+    default: depths = ""; return false;
+    }
+}
+
+bool check_header(const uint8_t* data, uint64_t length, png_header& h, std::string& why) {
+    if (length != 13) return refuse(why, "its IHDR chunk is " + std::to_string(length) + " bytes long, not 13");
+    h.width = read_u32be(data);
+    h.height = read_u32be(data + 4);
+    h.depth = data[8];
+    h.colour_type = data[9];
+    h.interlace = data[12];
+    if (h.width == 0 || h.height == 0 || h.width > 0x7FFFFFFF || h.height > 0x7FFFFFFF)
+        return refuse(why, "its size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                               " is none a PNG picture has");
+    if (uint64_t(h.width) * h.height > LARGEST_PICTURE_AREA)
+        return refuse(why, std::to_string(h.width) + " x " + std::to_string(h.height) + larger_than_any_picture());
+    const char* depths = "";
+    if (h.colour_type == 1 || h.colour_type == 5 || h.colour_type > 6)
+        return refuse(why, "its colour type " + std::to_string(h.colour_type) + " is none of PNG's (0, 2, 3, 4 or 6)");
+    if (!depth_of_type(h.depth, h.colour_type, depths))
+        return refuse(why, "its bit depth " + std::to_string(h.depth) + " is none of colour type " +
+                               std::to_string(h.colour_type) + "'s (" + depths + ")");
+    if (data[10] != 0) return refuse(why, "its compression method " + std::to_string(data[10]) + " is none of PNG's (0)");
+    if (data[11] != 0) return refuse(why, "its filter method " + std::to_string(data[11]) + " is none of PNG's (0)");
+    if (h.interlace > 1)
+        return refuse(why, "its interlace method " + std::to_string(h.interlace) + " is none of PNG's (0 or 1)");
+    return true;
+}
+
+uint32_t channels_of(uint8_t colour_type) {
+    static const uint8_t CHANNELS[7] = {1, 0, 3, 1, 2, 0, 4};
+    return CHANNELS[colour_type];
+}
+
+// Each pass of the rows as the stream holds them: its width and height in pixels (the
+// whole picture when not interlaced, Adam7's seven passes when it is).
+struct pass_size {
+    uint64_t width, height;
+};
+std::vector<pass_size> passes_of(const png_header& h) {
+    if (h.interlace == 0) return {{h.width, h.height}};
+    static const uint32_t X0[7] = {0, 4, 0, 2, 0, 1, 0}, Y0[7] = {0, 0, 4, 0, 2, 0, 1};
+    static const uint32_t DX[7] = {8, 8, 4, 4, 2, 2, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::vector<pass_size> passes;
+    for (int p = 0; p < 7; ++p) {
+        const uint64_t w = (uint64_t(h.width) + DX[p] - 1 - X0[p]) / DX[p];
+        const uint64_t ht = (uint64_t(h.height) + DY[p] - 1 - Y0[p]) / DY[p];
+        if (h.width > X0[p] && h.height > Y0[p]) passes.push_back({w, ht});
+    }
+    return passes;
+}
+
+uint64_t row_bytes(const png_header& h, uint64_t width) { return (width * h.depth * channels_of(h.colour_type) + 7) / 8; }
+
+// Inflates exactly `out.size()` bytes; false, with `why`, when the stream gives fewer or
+// more, or is damaged. Nothing past the rows is inflated but one byte to tell.
+bool inflate_rows(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& why) {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK) return refuse(why, "there is not enough memory to inflate it");
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = uInt(in.size());
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    int status = inflate(&stream, Z_FINISH);
+    const uint64_t got = out.size() - stream.avail_out;
+    bool more = false;
+    if (stream.avail_out == 0 && status != Z_STREAM_END && status != Z_DATA_ERROR) {
+        uint8_t spare = 0;
+        stream.next_out = &spare;
+        stream.avail_out = 1;
+        status = inflate(&stream, Z_FINISH);
+        more = stream.avail_out == 0;
+    }
+    const std::string message = stream.msg ? stream.msg : "";
+    inflateEnd(&stream);
+    if (more) return refuse(why, "its pixels inflate to more than a picture of its size holds");
+    if (status == Z_DATA_ERROR) return refuse(why, "its compressed pixels are damaged (" + message + ")");
+    if (status != Z_STREAM_END)
+        return refuse(why, "its pixels inflate to " + std::to_string(got) + " bytes, where the rows of its size take " +
+                               std::to_string(out.size()));
+    return true;
+}
+
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Undoes the filters of a pass's rows in place, `left` bytes back for the byte to the
+// left (a whole pixel, at least one byte).
+bool unfilter(uint8_t* data, const pass_size& pass, uint64_t bytes, uint32_t left, std::string& why) {
+    const uint8_t* previous = nullptr;
+    for (uint64_t y = 0; y < pass.height; ++y) {
+        uint8_t* line = data + y * (bytes + 1);
+        const uint8_t filter = line[0];
+        if (filter > 4) return refuse(why, "a row has filter type " + std::to_string(filter) + ", none of PNG's (0 to 4)");
+        uint8_t* row = line + 1;
+        for (uint64_t i = 0; i < bytes; ++i) {
+            const int a = i >= left ? row[i - left] : 0, b = previous ? previous[i] : 0;
+            const int c = previous && i >= left ? previous[i - left] : 0;
+            switch (filter) {
+            case 1: row[i] = uint8_t(row[i] + a); break;
+            case 2: row[i] = uint8_t(row[i] + b); break;
+            case 3: row[i] = uint8_t(row[i] + (a + b) / 2); break;
+            case 4: row[i] = uint8_t(row[i] + paeth(a, b, c)); break;
+            default: break;
+            }
+        }
+        previous = row;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool check_user_png(const uint8_t* bytes, size_t length, png_header& h, user_picture& out, std::string& why) {
+    std::vector<uint8_t> compressed;
+    bool header = false, palette = false, pixels = false, end = false;
+    std::vector<uint8_t> plte;
+    for (uint64_t at = 8; !end;) {
+        if (at == length) return refuse(why, std::string(CUT) + "it ends before its IEND chunk");
+        if (length - at < 12) return refuse(why, std::string(CUT) + "a chunk runs past its end");
+        const uint64_t size = read_u32be(bytes + at);
+        if (size > length - at - 12) return refuse(why, std::string(CUT) + "a chunk runs past its end");
+        const uint8_t* type = bytes + at + 4;
+        const uint8_t* data = type + 4;
+        const bool critical = !(type[0] & 0x20);
+        if (critical && read_u32be(data + size) != uint32_t(crc32(crc32(0, nullptr, 0), type, uInt(size + 4))))
+            return refuse(why, "its " + type_text(type) + " chunk is damaged (its CRC does not match)");
+        at += size + 12;
+        if (!header) {
+            if (!is(type, "IHDR")) return refuse(why, "its first chunk is " + type_text(type) + ", not IHDR");
+            if (!check_header(data, size, h, why)) return false;
+            header = true;
+        } else if (is(type, "IHDR")) {
+            return refuse(why, "it has a second IHDR chunk");
+        } else if (is(type, "PLTE")) {
+            if (pixels) return refuse(why, "its PLTE chunk follows its pixels");
+            if (palette) return refuse(why, "it has a second PLTE chunk");
+            if (size == 0 || size % 3 || size > 768)
+                return refuse(why, "its palette is " + std::to_string(size) + " bytes long, not 1 to 256 colours of 3 bytes");
+            if (h.colour_type == 0 || h.colour_type == 4) return refuse(why, "it is a grey picture with a palette, which PNG does not have");
+            plte.assign(data, data + size);
+            palette = true;
+        } else if (is(type, "IDAT")) {
+            if (h.colour_type == 3 && !palette) return refuse(why, "it is a palette picture without a palette (PLTE chunk)");
+            compressed.insert(compressed.end(), data, data + size);
+            pixels = true;
+        } else if (is(type, "IEND")) {
+            end = true;
+        } else if (critical) {
+            return refuse(why, "it has a critical chunk " + type_text(type) + " that no decoder may pass over");
+        }
+    }
+    if (!pixels) return refuse(why, "it has no pixels (no IDAT chunk)");
+    const std::vector<pass_size> passes = passes_of(h);
+    uint64_t total = 0;
+    for (const pass_size& p : passes) total += p.height * (row_bytes(h, p.width) + 1);
+    std::vector<uint8_t> rows(static_cast<size_t>(total));
+    if (!inflate_rows(compressed, rows, why)) return false;
+    const uint32_t left = std::max<uint32_t>(1, h.depth * channels_of(h.colour_type) / 8);
+    uint64_t at = 0;
+    for (const pass_size& p : passes) {
+        if (!unfilter(rows.data() + at, p, row_bytes(h, p.width), left, why)) return false;
+        at += p.height * (row_bytes(h, p.width) + 1);
+    }
+    if (h.colour_type != 3 || h.interlace) return true;
+    out.width = h.width;
+    out.height = h.height;
+    out.palette = std::move(plte);
+    out.indexed = true;
+    out.indices.resize(size_t(uint64_t(h.width) * h.height));
+    const uint64_t stride = row_bytes(h, h.width) + 1;
+    for (uint32_t y = 0; y < h.height; ++y)
+        for (uint32_t x = 0; x < h.width; ++x)
+            out.indices[size_t(uint64_t(y) * h.width + x)] = index_in_row(rows.data() + y * stride + 1, x, h.depth);
+    return colours_of_indices(out, why);
+}
