@@ -101,6 +101,11 @@ void tool_run::map_drive(char letter, const std::string& directory) {
 
 void tool_run::set_env(const std::string& name, const std::string& value) { env_[name] = value; }
 
+void tool_run::measure_memory() {
+    preload(TIVOKA_PEAK_MEMORY);
+    env_["TIVOKA_PEAK_MEMORY"] = root_ + "/peak-memory";
+}
+
 void tool_run::preload(const std::string& library) {
     env_["LD_PRELOAD"] = library;
     // A sanitized build wants its runtime first; the preloaded library only wraps calls.
@@ -147,6 +152,7 @@ run_result tool_run::run_as_nobody(const std::vector<std::string>& args) {
 run_result tool_run::spawn(std::vector<std::string> command, const std::string& directory) {
     std::string out_path = root_ + "/stdout", err_path = root_ + "/stderr";
     std::fflush(nullptr);
+    const auto started = std::chrono::steady_clock::now();
     pid_t child = fork();
     if (child == 0) {
         int out = -1;
@@ -199,6 +205,12 @@ run_result tool_run::spawn(std::vector<std::string> command, const std::string& 
     }
     if (ended == 0) waitpid(child, &wait_status, 0);
     run_result result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (env_.count("TIVOKA_PEAK_MEMORY")) {
+        const std::string peak = slurp(env_["TIVOKA_PEAK_MEMORY"]);
+        result.peak_kib = peak.empty() ? -1 : std::stol(peak);
+        fs::remove(env_["TIVOKA_PEAK_MEMORY"]);
+    }
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     result.out = slurp(out_path);
     result.err = slurp(err_path);

@@ -24,6 +24,8 @@ struct run_result {
     int status = -1;  // the exit status, or 128 + the signal that ended the process
     std::string out;  // standard output, byte for byte
     std::string err;  // standard error
+    double seconds = 0;     // from start to end
+    long peak_kib = -1;     // with measure_memory(): the process's peak resident memory
 };
 
 // A scratch area for one test: a disc directory per drive letter, an output directory
@@ -48,6 +50,8 @@ public:
     void set_env(const std::string& name, const std::string& value);
     // Loads a library into the tool's process before its own (LD_PRELOAD).
     void preload(const std::string& library);
+    // Has each run tell the tool's peak resident memory (a preloaded library).
+    void measure_memory();
     // Sends the tool's standard output to `path` (a device such as /dev/full) instead of
     // capturing it.
     // CLOSED_PIPE: a pipe whose reading end is closed.
