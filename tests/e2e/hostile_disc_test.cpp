@@ -176,7 +176,7 @@ TEST_F(HostileDiscs, BytesReadFromAnImage) {
     sample::write_file(t.root() + "/game.bin", sample::raw_data_track(iso, 1));
     for (const auto& [image, limit] : {std::pair<std::string, double>{"game.iso", 1.2}, {"game.bin", 1.2 * 2352 / 2048}}) {
         SCOPED_TRACE(image);
-        t.preload(TIVOKA_READ_COUNT);
+        t.preload(TIVOKA_PROCESS_FIGURES);
         t.set_env("TIVOKA_READ_COUNT", t.root() + "/read-count");
         run_result r = run_on(t, t.root() + "/" + image);
         ASSERT_EQ(r.status, 0);

@@ -102,7 +102,7 @@ void tool_run::map_drive(char letter, const std::string& directory) {
 void tool_run::set_env(const std::string& name, const std::string& value) { env_[name] = value; }
 
 void tool_run::measure_memory() {
-    preload(TIVOKA_PEAK_MEMORY);
+    preload(TIVOKA_PROCESS_FIGURES);
     env_["TIVOKA_PEAK_MEMORY"] = root_ + "/peak-memory";
 }
 
