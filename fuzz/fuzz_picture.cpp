@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "archive/format.h"
 #include "bitmap/user_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     user_picture picture;
-    if (!read_user_picture(data, size, picture, why)) {
+    if (!read_user_picture(data, size, LARGEST_PICTURE_AREA, picture, why)) {
         if (why.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }

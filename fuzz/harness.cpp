@@ -148,7 +148,7 @@ outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
             // Everything the pass reads: the header, the index, every entry's record.
             const pass_result loaded = load_index(state);
             if (loaded != pass_result::completed) return loaded;
-            read_problem problem;
+            entry_note problem;
             for (int n = 0; n < ENTRY_COUNT; ++n) read_entry(state.buffers, *state.archive, n, 0, problem);
             return pass_result::completed;
         });

@@ -5,10 +5,18 @@
 #include <cstdint>
 #include <string>
 
+// Why a read failed: the system's error number, or for a file on a disc the first sector
+// of the disc that could not be read.
+struct read_failure {
+    unsigned long error = 0;
+    bool sector_known = false;
+    uint64_t sector = 0;
+};
+
 class byte_source {
 public:
     // Up to `length` bytes from `offset` into `out`: fewer than asked only at the end, -1
-    // on a read error, whose reason is then in reason().
+    // on a read error, said by failure().
     virtual int64_t read(uint64_t offset, uint8_t* out, uint32_t length) = 0;
 
     uint64_t length() const { return length_; }   // its size in bytes
@@ -16,11 +24,11 @@ public:
     // where the image ends first.
     uint64_t present() const { return present_; }
     const char* name() const { return name_.c_str(); }  // its real path, for the messages
-    const char* reason() const { return reason_; }
+    const read_failure& failure() const { return failure_; }
 
 protected:
     ~byte_source() = default;
     uint64_t length_ = 0, present_ = 0;
     std::string name_;
-    char reason_[256] = {};
+    read_failure failure_;
 };

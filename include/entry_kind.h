@@ -10,12 +10,10 @@ enum class entry_kind {
     screen,    // entries decoded by their number
     sheet,
     portrait,
-    skipped,   // refused: beyond the buffers, or its record not read
 };
-constexpr int ENTRY_KINDS = int(entry_kind::skipped) + 1;
+constexpr int ENTRY_KINDS = int(entry_kind::portrait) + 1;
 
 inline const char* kind_name(entry_kind kind) {
-    static const char* const NAMES[ENTRY_KINDS] = {"none",  "8-bit", "4-bit",    "direct",
-                                                   "screen", "sheet", "portrait", "skipped"};
+    static const char* const NAMES[ENTRY_KINDS] = {"none", "8-bit", "4-bit", "direct", "screen", "sheet", "portrait"};
     return NAMES[int(kind)];
 }

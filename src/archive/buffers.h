@@ -7,14 +7,8 @@
 
 #include <cstdint>
 
+#include "archive/format.h"
 #include "zeroed_buffer.h"
-
-constexpr uint32_t RECORD_BUFFER_SIZE = 0x28D00;  // 167,168 bytes
-constexpr uint32_t PIXEL_BUFFER_SIZE = 0x4B000;   // 307,200 bytes
-constexpr int ENTRY_COUNT = 1551;                 // entry numbers 0 to 1550
-constexpr uint32_t INDEX_ENTRY_SIZE = 8;
-constexpr uint32_t INDEX_TABLE_SIZE = ENTRY_COUNT * INDEX_ENTRY_SIZE;  // 0x3078
-constexpr uint32_t PALETTE_TABLE_SIZE = 512;      // 256 colour words
 
 struct archive_buffers {
     zeroed_buffer record;  // current record; portraits put an overlay record at byte 16

@@ -1,7 +1,6 @@
 #include "archive/container.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "big_endian.h"
@@ -10,19 +9,13 @@ namespace {
 
 const uint8_t MAGIC[MAGIC_LENGTH] = {'S', 'I', 'F', 'F'};
 
-record_read unread(archive_buffers& buffers) {
+record_read unread(archive_buffers& buffers, entry_note& note, note_code code) {
+    note.code = code;
     buffers.record_unread = true;
     return record_read::unread;
 }
 
 }  // namespace
-
-bool allocate_buffers(archive_buffers& buffers, bool frames) {
-    if (!buffers.record.allocate(RECORD_BUFFER_SIZE) || !buffers.pixels.allocate(PIXEL_BUFFER_SIZE) ||
-        !buffers.index.allocate(INDEX_TABLE_SIZE))
-        return false;
-    return !frames || buffers.portrait_base.allocate(PIXEL_BUFFER_SIZE);
-}
 
 bool begins_with_magic(const uint8_t* bytes, uint64_t length) {
     return length >= MAGIC_LENGTH && std::memcmp(bytes, MAGIC, MAGIC_LENGTH) == 0;
@@ -43,6 +36,11 @@ void put_entry_in(uint8_t* index_table, int n, index_entry value) {
 
 index_entry entry_at(const archive_buffers& buffers, int n) { return entry_in(buffers.index.data(), n); }
 
+int entry_whose_record_is_shown(const uint8_t* index_table, int n) {
+    while (n >= 0 && repeats_the_record_before(entry_in(index_table, n))) --n;
+    return n;
+}
+
 index_load load_index(archive_buffers& buffers, byte_source& archive) {
     const int64_t header = archive.read(0, buffers.record.data(), ARCHIVE_HEADER_LENGTH);
     if (header < 0) return index_load::read_error;
@@ -60,60 +58,38 @@ uint64_t record_length(const archive_buffers& buffers, int n, uint32_t destinati
 }
 
 record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, uint32_t destination_offset,
-                       read_problem& problem) {
+                       entry_note& note) {
     const bool overlay = destination_offset != 0;
-    char* text = problem.text;
-    char* together = problem.together;
-    const size_t room = sizeof problem.text;
-
+    note = entry_note();
     if (!index_holds(buffers, n)) {
-        if (overlay) {
-            std::snprintf(text, room, "the archive ends inside its index, before the entry of overlay record %d", n);
-            std::snprintf(together, room, "the archive ends inside its index, before the entries of their overlay records");
-        } else {
-            std::snprintf(text, room, "the archive ends inside its index");
-            std::snprintf(together, room, "%s", text);
-        }
-        return unread(buffers);
+        note.own[0] = uint64_t(n);
+        return unread(buffers, note, overlay ? note_code::overlay_index_cut : note_code::index_cut);
     }
     const index_entry entry = entry_at(buffers, n);
-    if (entry.size == 0) {
-        // Reads nothing: what the buffer holds is decoded again.
+    if (repeats_the_record_before(entry)) {
         if (overlay || !buffers.record_unread) return record_read::read;
-        std::snprintf(text, room, "it repeats a record that could not be read");
-        std::snprintf(together, room, "they repeat a record that could not be read");
+        note.code = note_code::repeats_unread;
         return record_read::unread;
     }
     // A record larger than the room left is read only as far as it fits.
     const uint32_t length = std::min(entry.size, RECORD_BUFFER_SIZE - destination_offset);
     const int64_t got = archive.read(entry.offset, buffers.record.data() + destination_offset, length);
     if (got < 0) {
-        // The system's reasons are short: a longer one is cut to fit the line.
-        std::snprintf(text, room, "read error (%.160s)", archive.reason());
-        std::snprintf(together, room, "%s", text);
-        return unread(buffers);
+        note.failure = archive.failure();
+        return unread(buffers, note, note_code::read_error);
     }
     if (got > 0 && !overlay) buffers.record_unread = false;
     if (uint64_t(got) == length) return record_read::read;
     // The archive ends before or inside the record: the entry's, or a portrait's overlay.
-    const unsigned long long archive_length = archive.length();
     if (got == 0) {
-        if (overlay) {
-            std::snprintf(text, room, "the archive ends before its overlay record, entry %d (offset %lu, archive %llu bytes)",
-                          n, static_cast<unsigned long>(entry.offset), archive_length);
-            std::snprintf(together, room, "the archive ends before their overlay records (archive %llu bytes)",
-                          archive_length);
-        } else {
-            std::snprintf(text, room, "the archive ends before this entry's record (offset %lu, archive %llu bytes)",
-                          static_cast<unsigned long>(entry.offset), archive_length);
-            std::snprintf(together, room, "the archive ends before their records (archive %llu bytes)", archive_length);
-        }
-        return unread(buffers);
+        note.shared[0] = archive.length();
+        note.own[0] = overlay ? uint64_t(n) : entry.offset;
+        note.own[1] = overlay ? entry.offset : 0;
+        return unread(buffers, note, overlay ? note_code::overlay_ends_before : note_code::ends_before);
     }
-    char which[48] = "";
-    if (overlay) std::snprintf(which, sizeof which, ", entry %d", n);
-    std::snprintf(text, room, "the archive ends inside its %srecord%s (%lld of %lu bytes)", overlay ? "overlay " : "",
-                  which, static_cast<long long>(got), static_cast<unsigned long>(entry.size));
-    std::snprintf(together, room, "%s", text);
+    note.code = overlay ? note_code::overlay_ends_inside : note_code::ends_inside;
+    note.shared[0] = uint64_t(got);
+    note.shared[1] = entry.size;
+    note.shared[2] = overlay ? uint64_t(n) : 0;
     return record_read::cut;
 }

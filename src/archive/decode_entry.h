@@ -1,14 +1,15 @@
 // One entry of the archive decoded: its record read, tried as a standard image record,
-// and when it is none, handed to the special-entry table, which decides by the entry's
-// number alone. What the entry is, its kind, is decided here and nowhere else.
+// and when it is none, handed to the special-entry table (format.h), which decides by
+// the entry's number alone. What the entry is, its kind, is decided here and nowhere
+// else.
 #pragma once
 
 #include <cstdint>
 
 #include "archive/buffers.h"
 #include "archive/container.h"
+#include "archive/entry_note.h"
 #include "archive/frames.h"
-#include "archive/record_result.h"
 #include "byte_source.h"
 #include "entry_kind.h"
 #include "picture.h"
@@ -16,21 +17,23 @@
 enum class entry_status {
     no_picture,  // not a kind of record the tool decodes
     picture,     // `image` is ready in the buffers
-    refused,     // a record of a known kind beyond the buffers: `refusal`
-    unread,      // its record, or a portrait's overlay record, was not read: `unread_reason`
+    refused,     // a record of a known kind beyond the buffers: `why`
+    unread,      // its record, or a portrait's overlay record, was not read: `why`
 };
 
 struct decoded_entry {
-    entry_kind kind = entry_kind::none;
+    int n = 0;
+    bool indexed = false;  // the archive holds its index entry, `location`
+    index_entry location = {0, 0};
+    entry_kind kind = entry_kind::none;  // as far as it is known: none when its record was not read
     entry_status status = entry_status::no_picture;
-    record_result refusal = record_result::decoded;
+    entry_note why;       // refused or unread
     picture image;        // its palette and pixels are the buffers'
     frame_source frames;  // a sheet's or a portrait's other frames
     // What is said of the entry before its picture: records cut short by the archive's
     // end, the entry's own and a portrait's overlay record.
-    read_problem said[2];
+    entry_note said[2];
     int said_count = 0;
-    read_problem unread_reason;
 };
 
 // Decodes entry n into the buffers. With the buffers' portrait_base allocated, a

@@ -1,8 +1,8 @@
-// Overlay record of each portrait: element k belongs to portrait entry 1183 + k.
+// Overlay record of each portrait: element k belongs to portrait entry FIRST_PORTRAIT + k.
 // Fifteen to a line, each line commented with the portrait entry of its first element.
 #include "archive/portrait.h"
 
-const int16_t OVERLAY_TABLE[LAST_PORTRAIT - FIRST_PORTRAIT + 1] = {
+const int16_t OVERLAY_TABLE[PORTRAITS] = {
     934,  945,  950,  1054, 1061, 934,  945,  950,  1054, 1061, 934,  945,  950,  1054, 1061,  // 1183
     934,  934,  945,  950,  934,  945,  950,  1054, 1061, 934,  945,  950,  959,  962,  966,   // 1198
     1055, 1066, 959,  962,  966,  1055, 1066, 959,  962,  966,  1055, 1066, 959,  959,  962,   // 1213

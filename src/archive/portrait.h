@@ -1,4 +1,4 @@
-// Portrait record (entries 1183-1437):
+// Portrait record (the portraits' entries, format.h):
 //   bytes 0-1   width           16-bit big-endian
 //   bytes 2-3   height          16-bit big-endian
 //   byte  4, 5  part 1 x, y     byte 6, 7   part 2 x, y
@@ -25,13 +25,11 @@
 #include "archive/record_result.h"
 #include "picture.h"
 
-constexpr int FIRST_PORTRAIT = 1183;
-constexpr int LAST_PORTRAIT = 1437;
 constexpr uint32_t PORTRAIT_HEADER_LENGTH = 16;  // where the overlay record goes
 constexpr uint64_t OVERLAY_FRAMES_OFFSET = PORTRAIT_HEADER_LENGTH + 8;
 
 // Overlay record of each portrait, element k for entry FIRST_PORTRAIT + k.
-extern const int16_t OVERLAY_TABLE[LAST_PORTRAIT - FIRST_PORTRAIT + 1];
+extern const int16_t OVERLAY_TABLE[PORTRAITS];
 
 struct portrait_layout {
     uint32_t width = 0, height = 0, palette_count = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/shown_picture.h"
 #include "picture.h"
 
 // A picture as a record holds it: palette indices one a pixel, or colour words.
@@ -27,6 +28,13 @@ const char* record_fit_text(record_fit fit);
 
 // Whether a standard record of that picture decodes within the buffers.
 record_fit standard_record_fit(picture_form form, uint32_t width, uint32_t height, uint64_t palette_count);
+
+// What a record of that picture shows once decoded, by the decoders' own rules: its
+// palette words over `table` (the palette table as the record finds it, 512 bytes of
+// big-endian words; the words beyond the record's count stay), its pixels as the pixel
+// buffer holds them (4-bit ones packed as the encoder packs them, colour words expanded
+// as the decoder expands them), shown as its file shows it.
+void show_record_picture(const record_picture& image, const uint8_t* table, shown_picture& out);
 
 // The standard record: header, palette words, pixels. It must fit.
 std::vector<uint8_t> encode_standard_record(const record_picture& image);

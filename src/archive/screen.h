@@ -1,4 +1,4 @@
-// Raw screen record (entries 152-155), no header:
+// Raw screen record (the screens' entries, format.h), no header:
 //   bytes 0-31   16 colour words, palette entries 0-15
 //   bytes 32 ..  320 x 240 / 2 bytes of 4-bit pixels, rows top to bottom
 #pragma once

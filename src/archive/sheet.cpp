@@ -8,7 +8,6 @@
 sheet_layout read_sheet_layout(const uint8_t* record, uint32_t rows, uint32_t frames) {
     sheet_layout layout;
     layout.rows = rows;
-    layout.frames = frames;
     for (int p = 0; p < 2; ++p) layout.part[p] = {record[4 * p], record[4 * p + 1], record[4 * p + 2], record[4 * p + 3]};
     layout.part_offset[0] = SHEET_BASE_OFFSET + layout.base_bytes();
     layout.part_offset[1] = layout.frame_offset(0, frames);

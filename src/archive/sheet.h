@@ -1,4 +1,4 @@
-// Sheet record (entries 692-700 and 919-933), bytes 0-7 unsigned 8-bit:
+// Sheet record (the sheets' entries, format.h), bytes 0-7 unsigned 8-bit:
 //   byte 0, 1  part 1 x, y        byte 4, 5  part 2 x, y
 //   byte 2, 3  part 1 frame w, h  byte 6, 7  part 2 frame w, h
 //   byte 8 ..  base picture, 288 x rows bytes of palette indices
@@ -6,7 +6,7 @@
 //   then       part 2: `frames` frames of w x h bytes
 //   then       512 bytes: all 256 colour words
 // The picture draws the first frame of each part; part 2 covers part 1. The rows and the
-// frames come from the entry's number.
+// frames come from the entry's range.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ constexpr int32_t SHEET_WIDTH = 288;
 constexpr uint64_t SHEET_BASE_OFFSET = 8;
 
 struct sheet_layout {
-    uint32_t rows = 0, frames = 0;
+    uint32_t rows = 0;
     part_place part[2];
     uint64_t part_offset[2] = {};  // each part's first frame
     uint64_t palette_offset = 0;

@@ -11,6 +11,8 @@
 
 #include "archive/buffers.h"
 #include "archive/record_result.h"
+#include <initializer_list>
+
 #include "picture.h"
 
 // Where the header's fields lie; the decoder and the encoder both read them from here.
@@ -19,10 +21,20 @@ constexpr uint32_t STANDARD_HEIGHT_AT = 2;
 constexpr uint32_t STANDARD_DEPTH_AT = 4;
 constexpr uint32_t STANDARD_PALETTE_COUNT_AT = 6;
 constexpr uint32_t STANDARD_HEADER_LENGTH = 8;
-constexpr uint32_t MOST_PALETTE_WORDS = 256;
 
 // The depth field's value for each form.
 constexpr uint32_t depth_of(picture_form form) { return uint32_t(form); }
+
+// The form a depth field marks: false for a depth no standard record has, which makes
+// the record one of another kind (a screen's third palette word may read as one).
+constexpr bool form_of_depth(uint32_t depth, picture_form& form) {
+    for (picture_form f : {picture_form::palette_8, picture_form::palette_4, picture_form::direct})
+        if (depth == depth_of(f)) {
+            form = f;
+            return true;
+        }
+    return false;
+}
 
 // The bytes of pixels a record of that form holds, and the bytes the pixel buffer must
 // hold for them: an odd count of 4-bit pixels puts its last in a byte the record does

@@ -19,11 +19,6 @@
 
 namespace {
 
-// Every entry's own picture, the sheets' three frames at most and, at the very most,
-// 254 more for each portrait.
-constexpr size_t ENTRIES = 1551;
-constexpr size_t MOST_PICTURES = ENTRIES + 24 * 3 + 255 * 254;
-
 const char* const PAGE_HEAD = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -84,14 +79,14 @@ void append_formatted(std::string& page, const char* format, Values... values) {
 }
 
 // The picture's file name: its frame's, or its animation's.
-void name_of(std::string& file, const output_naming& naming, const shown_picture& p) {
+void name_of(std::string& file, const output_naming& naming, const gallery_picture& p) {
     if (p.animation_frames)
         build_animation_name(file, naming, p.entry, false);
     else
         build_file_name(file, naming, p.entry, p.frame);
 }
 
-void append_figure(std::string& page, const output_naming& naming, std::string& file, const shown_picture& p) {
+void append_figure(std::string& page, const output_naming& naming, std::string& file, const gallery_picture& p) {
     name_of(file, naming, p);
     const char* name = file.c_str();  // the tool's own names need no escaping, but every
     page += "<figure>";               // name goes through it
@@ -118,7 +113,7 @@ void append_figure(std::string& page, const output_naming& naming, std::string& 
 }
 
 // The enlarged view of a picture, shown when its id is the page's target.
-void append_zoom(std::string& page, const output_naming& naming, std::string& file, const shown_picture& p) {
+void append_zoom(std::string& page, const output_naming& naming, std::string& file, const gallery_picture& p) {
     if (p.width == 0 || p.height == 0) return;
     name_of(file, naming, p);
     const char* name = file.c_str();
@@ -140,34 +135,32 @@ void append_zoom(std::string& page, const output_naming& naming, std::string& fi
 
 }  // namespace
 
-void gallery::reserve() {
-    pictures_.reserve(MOST_PICTURES);
-    missing_.reserve(ENTRIES);
+void gallery::reserve(int entries) {
+    pictures_.reserve(size_t(entries));
+    missing_.reserve(size_t(entries));
 }
 
-void gallery::record(const shown_picture& p) {
-    if (pictures_.size() < MOST_PICTURES) pictures_.push_back(p);
-}
+void gallery::record(const gallery_picture& p) { pictures_.push_back(p); }
 
 void gallery::not_written(int n, const char* reason) {
     if (!missing_.empty() && missing_.back().entry == n) return;  // said of the entry already
-    if (missing_.size() == ENTRIES) return;
     missing_.push_back({uint16_t(n), {}});
     std::snprintf(missing_.back().reason, sizeof missing_.back().reason, "%s", reason);
 }
 
-std::string gallery::page(const output_naming& naming) const {
-    const std::vector<shown_picture>& pictures = pictures_;
+std::string gallery::page(const output_naming& naming, int entry_count) const {
+    const std::vector<gallery_picture>& pictures = pictures_;
     std::string page, file;
     page.reserve(8192 + 400 * pictures.size());  // about what a picture's figure takes
     page = PAGE_HEAD;
     // Each kind's label counts the entries it shows, each with its frames.
     int count[ENTRY_KINDS] = {};
     int entries = 0;
-    int first_of_kind[ENTRY_KINDS], first_of_range[7];
+    const int ranges = (entry_count + 255) / 256;
+    int first_of_kind[ENTRY_KINDS];
+    std::vector<int> first_of_range(size_t(ranges), -1);
     for (int& first : first_of_kind) first = -1;
-    for (int& first : first_of_range) first = -1;
-    for (const shown_picture& p : pictures) {
+    for (const gallery_picture& p : pictures) {
         if (p.frame != 0 || p.animation_frames) continue;
         ++entries;
         ++count[int(p.kind)];
@@ -188,10 +181,10 @@ std::string gallery::page(const output_naming& naming) const {
         if (first_of_kind[int(kind)] >= 0)
             append_formatted(page, " <a href=\"#entry-%03X\">%s</a>", unsigned(first_of_kind[int(kind)]), kind_name(kind));
     page += "<br>Entries:";
-    for (int range = 0; range < 7; ++range)
-        if (first_of_range[range] >= 0)
-            append_formatted(page, " <a href=\"#entry-%03X\">%03X&ndash;%03X</a>", unsigned(first_of_range[range]),
-                             unsigned(range << 8), unsigned(std::min(range * 256 + 255, 1550)));
+    for (int range = 0; range < ranges; ++range)
+        if (first_of_range[size_t(range)] >= 0)
+            append_formatted(page, " <a href=\"#entry-%03X\">%03X&ndash;%03X</a>", unsigned(first_of_range[size_t(range)]),
+                             unsigned(range << 8), unsigned(std::min(range * 256 + 255, entry_count - 1)));
     if (!missing_.empty())
         append_formatted(page, "<br><a href=\"#not-written\">Entries not written (%lu)</a>",
                          static_cast<unsigned long>(missing_.size()));
@@ -204,7 +197,7 @@ std::string gallery::page(const output_naming& naming) const {
     }
     page += "<div class=\"pictures\">\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
-        const shown_picture& p = pictures[i];
+        const gallery_picture& p = pictures[i];
         if (p.frame == 0 && !p.animation_frames) {
             if (i > 0) page += "</div>\n";
             append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind),
@@ -227,7 +220,7 @@ std::string gallery::page(const output_naming& naming) const {
         }
         page += "</ul>\n</section>\n";
     }
-    for (const shown_picture& p : pictures) append_zoom(page, naming, file, p);
+    for (const gallery_picture& p : pictures) append_zoom(page, naming, file, p);
     page += "</body>\n</html>\n";
     return page;
 }

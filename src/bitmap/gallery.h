@@ -9,7 +9,7 @@
 #include "bitmap/output_name.h"
 #include "entry_kind.h"
 
-struct shown_picture {
+struct gallery_picture {
     uint16_t entry;
     uint8_t frame;  // 0: the entry's own picture
     entry_kind kind;
@@ -20,20 +20,21 @@ struct shown_picture {
 
 class gallery {
 public:
-    // Makes room for every picture of the pass, so that recording one never allocates
-    // (without memory, the reservation fails as any allocation before the pass does).
-    void reserve();
-    void record(const shown_picture& p);
+    // Makes room for a picture of each of `entries` entries, so that recording one seldom
+    // allocates (without memory, the reservation fails as any allocation before the pass
+    // does); frames and animations take more as they come.
+    void reserve(int entries);
+    void record(const gallery_picture& p);
     // Entry n gave no file, for `reason`.
     void not_written(int n, const char* reason);
-    // The page, whole.
-    std::string page(const output_naming& naming) const;
+    // The page, whole, for an archive of `entries` entries.
+    std::string page(const output_naming& naming, int entries) const;
 
 private:
     struct missing_entry {
         uint16_t entry;
         char reason[192];
     };
-    std::vector<shown_picture> pictures_;
+    std::vector<gallery_picture> pictures_;
     std::vector<missing_entry> missing_;
 };

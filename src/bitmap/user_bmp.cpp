@@ -103,7 +103,7 @@ std::string unknown_form(const bmp_header& h) {
     }
 }
 
-bool read_header(const uint8_t* bytes, size_t length, bmp_header& h, std::string& why) {
+bool read_header(const uint8_t* bytes, size_t length, uint64_t largest_area, bmp_header& h, std::string& why) {
     if (length < 18) return refuse(why, "it is not a whole BMP file: it ends inside its header");
     h.pixels_at = u32le(bytes + 10);
     h.header = u32le(bytes + 14);
@@ -140,8 +140,8 @@ bool read_header(const uint8_t* bytes, size_t length, bmp_header& h, std::string
     if (h.width <= 0) return refuse(why, "its width is " + std::to_string(h.width) + ", which no picture has");
     if (h.height == 0) return refuse(why, "its height is 0, which no picture has");
     const uint64_t rows = uint64_t(h.height < 0 ? -h.height : h.height);
-    if (uint64_t(h.width) * rows > LARGEST_PICTURE_AREA)
-        return refuse(why, std::to_string(h.width) + " x " + std::to_string(rows) + larger_than_any_picture());
+    if (uint64_t(h.width) * rows > largest_area)
+        return refuse(why, std::to_string(h.width) + " x " + std::to_string(rows) + larger_than_any_picture(largest_area));
     return true;
 }
 
@@ -194,9 +194,9 @@ bool decode_rle(const uint8_t* data, uint64_t length, const bmp_header& h, uint3
 
 }  // namespace
 
-bool read_user_bmp(const uint8_t* bytes, size_t length, user_picture& out, std::string& why) {
+bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why) {
     bmp_header h;
-    if (!read_header(bytes, length, h, why)) return false;
+    if (!read_header(bytes, length, largest_area, h, why)) return false;
     const bool top_down = h.height < 0;
     const uint32_t width = uint32_t(h.width), rows = uint32_t(top_down ? -h.height : h.height);
     const uint64_t area = uint64_t(width) * rows;

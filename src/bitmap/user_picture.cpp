@@ -83,8 +83,8 @@ bool colours_of_indices(user_picture& picture, std::string& why) {
     return true;
 }
 
-std::string larger_than_any_picture() {
-    return " is larger than any picture of the archive (at most " + std::to_string(LARGEST_PICTURE_AREA) + " pixels)";
+std::string larger_than_any_picture(uint64_t largest_area) {
+    return " is larger than any picture of the archive (at most " + std::to_string(largest_area) + " pixels)";
 }
 
 std::string too_long_for_a_picture(uint64_t length) {
@@ -92,14 +92,16 @@ std::string too_long_for_a_picture(uint64_t length) {
            std::to_string(LARGEST_PICTURE_FILE >> 20) + " MiB)";
 }
 
-bool read_user_picture(const uint8_t* bytes, size_t length, user_picture& out, std::string& why) {
+bool read_user_picture(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out,
+                       std::string& why) {
     out = user_picture();
     if (length > LARGEST_PICTURE_FILE) return refuse(why, too_long_for_a_picture(length));
     static const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length >= 8 && std::memcmp(bytes, PNG_SIGNATURE, 8) == 0) {
         png_header header;
-        return check_user_png(bytes, length, header, out, why) && decode_png_colours(bytes, length, header, out, why);
+        return check_user_png(bytes, length, largest_area, header, out, why) &&
+               decode_png_colours(bytes, length, header, out, why);
     }
-    if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_user_bmp(bytes, length, out, why);
+    if (length >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_user_bmp(bytes, length, largest_area, out, why);
     return refuse(why, "it is not a BMP or PNG picture");
 }

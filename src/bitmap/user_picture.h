@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-// No picture of the archive has more pixels: a 4-bit picture as large as the pixel
-// buffer holds.
-constexpr uint64_t LARGEST_PICTURE_AREA = 614400;
-// Nor comes near a file of this size: such a picture takes at most 5 MB as 16-bit RGBA
-// without compression.
+// No picture comes near a file of this size: one of 614,400 pixels, the most an archive's
+// picture has, takes at most 5 MB as 16-bit RGBA without compression.
 constexpr uint64_t LARGEST_PICTURE_FILE = uint64_t(16) << 20;
 
 struct user_picture {
@@ -33,6 +30,7 @@ struct user_picture {
 // What is said of a file longer than LARGEST_PICTURE_FILE, which is never read.
 std::string too_long_for_a_picture(uint64_t length);
 
-// The picture in `bytes`; false, with `why` saying it in a few words, when it is not a
-// BMP or PNG picture that can be taken.
-bool read_user_picture(const uint8_t* bytes, size_t length, user_picture& out, std::string& why);
+// The picture in `bytes`, of at most `largest_area` pixels; false, with `why` saying it
+// in a few words, when it is not a BMP or PNG picture that can be taken.
+bool read_user_picture(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out,
+                       std::string& why);

@@ -26,11 +26,11 @@ inline void note_alpha(user_picture& picture, uint64_t i) {
     if (picture.translucent++ == 0) picture.first_translucent = i;
 }
 
-// " is larger than any picture of the archive (at most 614400 pixels)", after the size.
-std::string larger_than_any_picture();
+// The size's " is larger than any picture of the archive (at most N pixels)".
+std::string larger_than_any_picture(uint64_t largest_area);
 
 // The whole picture of a BMP file, by the tool's own reader.
-bool read_user_bmp(const uint8_t* bytes, size_t length, user_picture& out, std::string& why);
+bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why);
 
 // What a PNG file's header says, once its structure is checked.
 struct png_header {
@@ -42,4 +42,5 @@ struct png_header {
 // order, its header of a size and form PNG has, and its pixels inflating to exactly the
 // rows its header takes, which are inflated no further. A palette picture that is not
 // interlaced gives its indices and palette too (`out.indexed`).
-bool check_user_png(const uint8_t* bytes, size_t length, png_header& header, user_picture& out, std::string& why);
+bool check_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, png_header& header, user_picture& out,
+                    std::string& why);

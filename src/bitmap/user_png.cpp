@@ -49,7 +49,7 @@ bool depth_of_type(uint8_t depth, uint8_t type, const char*& depths) {
     }
 }
 
-bool check_header(const uint8_t* data, uint64_t length, png_header& h, std::string& why) {
+bool check_header(const uint8_t* data, uint64_t length, uint64_t largest_area, png_header& h, std::string& why) {
     if (length != 13) return refuse(why, "its IHDR chunk is " + std::to_string(length) + " bytes long, not 13");
     h.width = read_u32be(data);
     h.height = read_u32be(data + 4);
@@ -59,8 +59,8 @@ bool check_header(const uint8_t* data, uint64_t length, png_header& h, std::stri
     if (h.width == 0 || h.height == 0 || h.width > 0x7FFFFFFF || h.height > 0x7FFFFFFF)
         return refuse(why, "its size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
                                " is none a PNG picture has");
-    if (uint64_t(h.width) * h.height > LARGEST_PICTURE_AREA)
-        return refuse(why, std::to_string(h.width) + " x " + std::to_string(h.height) + larger_than_any_picture());
+    if (uint64_t(h.width) * h.height > largest_area)
+        return refuse(why, std::to_string(h.width) + " x " + std::to_string(h.height) + larger_than_any_picture(largest_area));
     const char* depths = "";
     if (h.colour_type == 1 || h.colour_type == 5 || h.colour_type > 6)
         return refuse(why, "its colour type " + std::to_string(h.colour_type) + " is none of PNG's (0, 2, 3, 4 or 6)");
@@ -161,7 +161,8 @@ bool unfilter(uint8_t* data, const pass_size& pass, uint64_t bytes, uint32_t lef
 
 }  // namespace
 
-bool check_user_png(const uint8_t* bytes, size_t length, png_header& h, user_picture& out, std::string& why) {
+bool check_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, png_header& h, user_picture& out,
+                    std::string& why) {
     std::vector<uint8_t> compressed;
     bool header = false, palette = false, pixels = false, end = false;
     std::vector<uint8_t> plte;
@@ -178,7 +179,7 @@ bool check_user_png(const uint8_t* bytes, size_t length, png_header& h, user_pic
         at += size + 12;
         if (!header) {
             if (!is(type, "IHDR")) return refuse(why, "its first chunk is " + type_text(type) + ", not IHDR");
-            if (!check_header(data, size, h, why)) return false;
+            if (!check_header(data, size, largest_area, h, why)) return false;
             header = true;
         } else if (is(type, "IHDR")) {
             return refuse(why, "it has a second IHDR chunk");

@@ -1,7 +1,5 @@
 #include "disc/file_source.h"
 
-#include <cstdio>
-
 bool file_source::open(const std::string& path, open_failure& failure) {
     close();
     if (!open_input_file(path, file_, failure)) return false;
@@ -18,6 +16,6 @@ void file_source::close() {
 int64_t file_source::read(uint64_t offset, uint8_t* out, uint32_t length) {
     unsigned long error = 0;
     const int64_t got = read_at(file_, offset, out, length, &error);
-    if (got < 0) std::snprintf(reason_, sizeof reason_, "%s", system_error_text(error));
+    if (got < 0) failure_ = {error, false, 0};
     return got;
 }

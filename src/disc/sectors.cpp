@@ -1,7 +1,6 @@
 #include "disc/sectors.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -172,8 +171,7 @@ int64_t disc_file_source::read(uint64_t offset, uint8_t* out, uint32_t length) {
         const uint32_t piece = uint32_t(std::min<uint64_t>(length - done, extent_start + extent.size - at));
         uint64_t bad = 0;
         if (!read_data(track, extent.first_sector, at - extent_start, piece, out + done, &bad)) {
-            std::snprintf(reason_, sizeof reason_, "sector %llu of the disc cannot be read",
-                          static_cast<unsigned long long>(bad));
+            failure_ = {0, true, bad};
             return -1;
         }
         done += piece;

@@ -1,19 +1,17 @@
 #include "run/entry_output.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "archive/frames.h"
 #include "bitmap/bmp_file.h"
 #include "bitmap/png_file.h"
+#include "platform/report.h"
+#include "run/listing.h"
+#include "run/messages.h"
 
-namespace {
-
-// The messages of a file that cannot be created: the system's own, each form with its
-// own ("errror" with three r's is how the tool has always said it for palette pictures).
 const char* const PALETTE_CREATE_ERROR = "file create errror.[%s]\n";
 const char* const DIRECT_CREATE_ERROR = "file create error![%s]\n";
+
+namespace {
 
 // The bare file name of entry n: the files' directory is the same for every entry.
 const char* bare_name(pass_state& state, int n) {
@@ -22,15 +20,47 @@ const char* bare_name(pass_state& state, int n) {
 }
 
 // When listing, what is said of an entry goes to its note, after what was said before.
-void add_note(entry_report& report, const char* text) {
-    const size_t used = std::strlen(report.note);
-    std::snprintf(report.note + used, sizeof report.note - used, "%s%s", used ? "; " : "", text);
+void add_note(entry_report& report, const std::string& text) {
+    if (!report.note.empty()) report.note += "; ";
+    report.note += text;
 }
 
-// Publishes the first `length` bytes of the file buffer under the output name. A file
-// that cannot be created prints `create_error_format` with the name, one that cannot be
-// written completely "file write error![NAME]", with the system's reason on standard
-// error; false then.
+// One line on standard error (when listing, the entry's note): entry n's file was not
+// written, and why; entries in a row not written for the same reason are said in one
+// line.
+void report_skipped(pass_state& state, int n, const entry_note& note) {
+    if (state.settings.listing) return add_note(state.report, note_text(note));
+    if (state.settings.gallery) state.output.shown.not_written(n, note_text(note).c_str());
+    pass_tally& tally = state.tally;
+    tally.had_problem = true;
+    if (tally.pending_first >= 0 && n == tally.pending_last + 1 && same_run(note, tally.pending)) {
+        tally.pending_last = n;
+        return;
+    }
+    say_pending(state);
+    tally.pending_first = tally.pending_last = n;
+    tally.pending = note;
+}
+
+// Something said of entry n, written all the same.
+void report_problem(pass_state& state, int n, const entry_note& note) {
+    if (state.settings.listing) return add_note(state.report, note_text(note));
+    say_pending(state);
+    state.tally.had_problem = true;
+    report("%s: %s\n", bare_name(state, n), note_text(note).c_str());
+}
+
+entry_note note_of(note_code code, uint64_t first = 0, uint64_t second = 0) {
+    entry_note note;
+    note.code = code;
+    note.shared[0] = first;
+    note.shared[1] = second;
+    return note;
+}
+
+// Publishes `length` bytes under `name`. A file that cannot be created prints
+// `create_error_format` with the name, one that cannot be written completely "file
+// write error![NAME]", with the system's reason on standard error; false then.
 bool publish(pass_state& state, const std::string& name, const uint8_t* bytes, uint64_t length,
              const char* create_error_format) {
     output_state& out = state.output;
@@ -41,138 +71,126 @@ bool publish(pass_state& state, const std::string& name, const uint8_t* bytes, u
     std::fflush(stdout);
     say_pending(state);
     state.tally.had_problem = true;
-    std::fprintf(stderr, "tivoka: cannot %s %s: %s\n", create ? "create" : "write", name.c_str(),
-                 publish_failure_reason(out.publishing));
+    report("cannot %s %s: %s\n", create ? "create" : "write", name.c_str(), publish_failure_reason(out.publishing));
     return false;
 }
 
-bool write_picture(pass_state& state, int n, int frame, const picture& p, const char* create_error_format) {
+bool write_picture(pass_state& state, const pass_step& step) {
     const pass_settings& settings = state.settings;
+    const picture& p = step.image;
+    const int n = step.n;
     // A PNG file cannot hold a picture without pixels.
     const bool empty = p.width == 0 || p.height == 0, png = settings.naming.png;
     if (settings.gallery)
-        state.output.shown.record({uint16_t(n), uint8_t(frame), state.report.kind, p.width, p.height, !(empty && png), 0});
+        state.output.shown.record({uint16_t(n), uint8_t(step.frame), state.report.kind, p.width, p.height, !(empty && png), 0});
     if (png && empty) {
-        char reason[64];
-        std::snprintf(reason, sizeof reason, "empty picture (%u x %u)", p.width, p.height);
-        report_skipped(state, n, reason);
+        report_skipped(state, n, note_of(note_code::empty_picture, p.width, p.height));
         return true;
     }
-    if (frame == 0) state.report.written = true;
+    if (step.frame == 0) state.report.written = true;
     if (settings.listing) return true;
     output_state& out = state.output;
-    // A PNG file may be encoded already, on another core.
-    const uint8_t* file = out.file.data();
-    uint64_t length = 0;
-    png_pipeline* ahead = png ? state.pipeline.get() : nullptr;
-    const bool taken = ahead && ahead->take(n, frame, p, file, length);
-    if (!taken) {
+    const uint8_t* file = step.bytes;
+    uint64_t length = step.length;
+    if (!step.encoded) {
+        file = out.file.data();
         length = png ? encode_png(out.png, p, out.file.data(), out.file.size())
                      : encode_bmp(p, out.file.data(), out.file.size());
     }
     if (length == 0) {
-        if (taken) ahead->release();
         state.report.written = false;
-        report_skipped(state, n, "image does not fit the pixel buffer");
+        // A file larger than the room made for the largest picture: said as a picture
+        // beyond the pixel buffer is.
+        report_skipped(state, n, note_of(note_code::pixels_too_large));
         return true;
     }
-    build_output_name(out.name, settings.naming, n, frame);
-    const bool published = publish(state, out.name, file, length, create_error_format);
-    if (taken) ahead->release();
-    if (!published) return false;
-    ++(frame == 0 ? state.tally.pictures_written : state.tally.frames_written);
+    build_output_name(out.name, settings.naming, n, step.frame);
+    if (!publish(state, out.name, file, length, step.create_error)) return false;
+    ++(step.frame == 0 ? state.tally.pictures_written : state.tally.frames_written);
     return true;
 }
 
-// Each frame is drawn on a canvas of its own, so the buffers after the entry are what
-// they are without --frames. Those that differ from every picture before them are
-// written (--frames), and follow the picture in its animation (--animate).
-bool write_frames(pass_state& state, int n, const picture& image) {
+bool write_animation(pass_state& state, const pass_step& step) {
     output_state& out = state.output;
-    const pass_settings& settings = state.settings;
-    const uint64_t visible = uint64_t(image.width) * image.height;
-    out.seen.start(image);
-    picture frame = image;
-    frame.pixels = out.frame_canvas.data();
-    bool animating = settings.animate && out.animation.begin(out.png, image, settings.delay_ms);
-    if (animating) std::memcpy(out.previous_frame.data(), image.pixels, size_t(visible));
-    for (uint32_t f = 1; draw_frame(state.buffers, state.entry.frames, f, out.frame_canvas.data()); ++f) {
-        if (!out.seen.is_new(frame)) continue;
-        if (settings.frames && !write_picture(state, n, int(f), frame, PALETTE_CREATE_ERROR)) return false;
-        if (animating) {
-            animating = out.animation.add(out.png, frame, out.previous_frame.data());
-            std::memcpy(out.previous_frame.data(), frame.pixels, size_t(visible));
-        }
-    }
-    if (!animating || out.animation.frames() < 2) return true;
-    const std::vector<uint8_t>& file = out.animation.finish();
-    if (settings.gallery)
-        out.shown.record({uint16_t(n), 0, state.report.kind, image.width, image.height, true, out.animation.frames()});
-    build_animation_name(out.name, settings.naming, n);
-    if (!publish(state, out.name, file.data(), file.size(), DIRECT_CREATE_ERROR)) return false;
+    if (state.settings.gallery)
+        out.shown.record({uint16_t(step.n), 0, state.report.kind, step.image.width, step.image.height, true,
+                          step.animation_frames});
+    build_animation_name(out.name, state.settings.naming, step.n);
+    if (!publish(state, out.name, step.bytes, step.length, step.create_error)) return false;
     ++state.tally.animations_written;
     return true;
 }
 
+// What entry n counts for: not written when it should have been. After a file that could
+// not be written, the entries after it are not reached either.
+void end_entry(pass_state& state, const pass_step& step, bool stopped) {
+    const bool picture_written = state.tally.pictures_written > state.report.pictures_before;
+    if (state.report.status != entry_status::no_picture && !picture_written && !state.settings.listing)
+        ++state.tally.entries_not_written;
+    if (stopped) {
+        state.tally.entries_not_written += ENTRY_COUNT - 1 - step.n;
+        state.stopped = true;
+        return;
+    }
+    if (state.settings.listing) print_listing_line(state, step);
+}
+
 }  // namespace
 
-bool write_entry(pass_state& state, int n) {
-    const picture& image = state.entry.image;
-    const char* create_error = image.form == picture_form::direct ? DIRECT_CREATE_ERROR : PALETTE_CREATE_ERROR;
-    if (!write_picture(state, n, 0, image, create_error)) return false;
-    if ((!state.settings.frames && !state.settings.animate) || !state.entry.frames.any()) return true;
-    return write_frames(state, n, image);
+bool carry_out(pass_state& state, const pass_step& step) {
+    bool carried_on = true;
+    switch (step.kind) {
+    case step_kind::countdown:
+        if (!state.settings.listing && !state.settings.quiet) {
+            std::printf("%4d\r", ENTRY_COUNT - 1 - step.n);
+            std::fflush(stdout);
+        }
+        break;
+    case step_kind::decoded:
+        state.report = entry_report();
+        state.report.kind = step.entry;
+        state.report.status = step.status;
+        state.report.pictures_before = state.tally.pictures_written;
+        break;
+    case step_kind::problem: report_problem(state, step.n, step.note); break;
+    case step_kind::picture: carried_on = write_picture(state, step); break;
+    case step_kind::animation: carried_on = write_animation(state, step); break;
+    case step_kind::skipped:
+        if (step.status == entry_status::unread) state.entry_failed = true;
+        report_skipped(state, step.n, step.note);
+        break;
+    case step_kind::end_of_entry: end_entry(state, step, false); break;
+    }
+    if (!carried_on) end_entry(state, step, true);
+    return carried_on;
 }
 
 void say_pending(pass_state& state) {
     pass_tally& tally = state.tally;
     if (tally.pending_first < 0) return;
     if (tally.pending_first == tally.pending_last) {
-        std::fprintf(stderr, "tivoka: %s not written: %s\n", bare_name(state, tally.pending_first), tally.pending_text);
+        report("%s not written: %s\n", bare_name(state, tally.pending_first), note_text(tally.pending).c_str());
     } else {
-        std::fprintf(stderr, "tivoka: %s to ", bare_name(state, tally.pending_first));
-        std::fprintf(stderr, "%s not written: %s\n", bare_name(state, tally.pending_last), tally.pending_together);
+        const std::string first = bare_name(state, tally.pending_first);
+        report("%s to %s not written: %s\n", first.c_str(), bare_name(state, tally.pending_last),
+               run_text(tally.pending).c_str());
     }
     tally.pending_first = tally.pending_last = -1;
-}
-
-void report_skipped(pass_state& state, int n, const char* reason, const char* together) {
-    if (state.settings.listing) return add_note(state.report, reason);
-    if (state.settings.gallery) state.output.shown.not_written(n, reason);
-    pass_tally& tally = state.tally;
-    tally.had_problem = true;
-    if (tally.pending_first >= 0 && n == tally.pending_last + 1 && std::strcmp(together, tally.pending_together) == 0) {
-        tally.pending_last = n;
-        return;
-    }
-    say_pending(state);
-    tally.pending_first = tally.pending_last = n;
-    std::snprintf(tally.pending_text, sizeof tally.pending_text, "%s", reason);
-    std::snprintf(tally.pending_together, sizeof tally.pending_together, "%s", together);
-}
-
-void report_skipped(pass_state& state, int n, const char* reason) { report_skipped(state, n, reason, reason); }
-
-void report_problem(pass_state& state, int n, const char* problem) {
-    if (state.settings.listing) return add_note(state.report, problem);
-    say_pending(state);
-    state.tally.had_problem = true;
-    std::fprintf(stderr, "tivoka: %s: %s\n", bare_name(state, n), problem);
 }
 
 void say_summary(pass_state& state) {
     say_pending(state);
     const pass_tally& tally = state.tally;
     if (!tally.had_problem || state.settings.listing) return;
-    std::fprintf(stderr, "tivoka: %d pictures written, %d entries not written", tally.pictures_written,
-                 tally.entries_not_written);
-    if (state.settings.frames) std::fprintf(stderr, ", %d frames written", tally.frames_written);
-    if (state.settings.animate) std::fprintf(stderr, ", %d animations written", tally.animations_written);
-    std::fputs("\n", stderr);
+    std::string line = std::to_string(tally.pictures_written) + " pictures written, " +
+                       std::to_string(tally.entries_not_written) + " entries not written";
+    if (state.settings.frames) line += ", " + std::to_string(tally.frames_written) + " frames written";
+    if (state.settings.animate) line += ", " + std::to_string(tally.animations_written) + " animations written";
+    report("%s\n", line.c_str());
 }
 
 bool write_gallery(pass_state& state) {
-    const std::string page = state.output.shown.page(state.settings.naming);
+    const std::string page = state.output.shown.page(state.settings.naming, ENTRY_COUNT);
     const std::string name = state.settings.naming.directory + "index.html";
     return publish(state, name, reinterpret_cast<const uint8_t*>(page.data()), page.size(), DIRECT_CREATE_ERROR);
 }

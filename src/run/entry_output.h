@@ -1,23 +1,14 @@
-// What becomes of a decoded entry: its picture and its other frames written as BMP or
-// PNG files through the one publishing path, recorded for the gallery, or, when
-// listing, only noted; and the lines said of it.
+// What becomes of a decoded entry, step by step: its picture and its other frames
+// written as BMP or PNG files through the one publishing path, recorded for the gallery,
+// or, when listing, only noted; and the lines said of it.
 #pragma once
 
-#include "picture.h"
 #include "run/pass.h"
 
-// Writes entry n's picture, then, with --frames, each of its other frames that differs
-// from every picture written for it before. False when a file could not be created or
-// written: that is said, and the pass ends.
-bool write_entry(pass_state& state, int n);
-
-// One line on standard error (when listing, the entry's note): entry n's file was not
-// written, and why, in the words for one entry and for several in a row (entries in a
-// row not written for the same reason are said in one line); or something about it,
-// written all the same.
-void report_skipped(pass_state& state, int n, const char* reason, const char* together);
-void report_skipped(pass_state& state, int n, const char* reason);
-void report_problem(pass_state& state, int n, const char* problem);
+// The messages of a file that cannot be created: each form with its own ("errror" with
+// three r's is how the tool has always said it for palette pictures).
+extern const char* const PALETTE_CREATE_ERROR;
+extern const char* const DIRECT_CREATE_ERROR;
 
 // Says the run of entries not written that waits to be said; every other line on
 // standard error comes after it.

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "archive/container.h"
-#include "archive/decode_entry.h"
 #include "archive/standard_record.h"
+#include "archive/walk.h"
 #include "big_endian.h"
 #include "bitmap/output_name.h"
 #include "disc/memory_source.h"
@@ -16,6 +17,7 @@
 #include "run/pack_edit.h"
 #include "run/pack_inputs.h"
 #include "run/pack_options.h"
+#include "run/messages.h"
 #include "run/pack_proof.h"
 
 namespace {
@@ -27,19 +29,20 @@ constexpr size_t ENTRIES_NAMED = 8;  // in a line that names changed entries
     std::exit(1);
 }
 
-const char* kind_refusal(entry_status status) {
-    if (status == entry_status::refused) return "tivoka writes no picture for its entry, whose record it refuses";
-    if (status == entry_status::unread) return "tivoka writes no picture for its entry, whose record cannot be read";
-    if (status != entry_status::picture) return "tivoka writes no picture for its entry";
-    return nullptr;
+// Why tivoka writes no file for an entry, or empty when it writes one.
+std::string kind_refusal(const decoded_entry& entry) {
+    if (entry.status == entry_status::picture) return "";
+    const std::string refusal = "tivoka writes no picture for its entry";
+    return entry.status == entry_status::no_picture ? refusal : refusal + ": " + note_text(entry.why);
 }
 
-// Decodes the original as the extraction does, keeping what it shows of each entry a
+// Walks the original as the extraction does, keeping what it shows of each entry a
 // picture is given for, and makes each picture that entry's edit.
 bool make_edits(byte_source& original, const std::vector<given_picture>& given, std::vector<entry_edit>& edits) {
     archive_buffers buffers;
     if (!allocate_buffers(buffers, false)) out_of_memory();
-    if (load_index(buffers, original) != index_load::loaded) {
+    archive_walk walk(buffers, original);
+    if (walk.begin() != index_load::loaded) {
         report("%s is not an archive (it does not begin with SIFF)\n", original.name());
         return false;
     }
@@ -48,27 +51,25 @@ bool make_edits(byte_source& original, const std::vector<given_picture>& given, 
         return false;
     }
     bool good = true;
-    decoded_entry entry;
-    size_t next = 0;
-    for (int n = 0; n < ENTRY_COUNT && next < given.size(); ++n) {
-        decode_entry(buffers, original, n, entry);
-        for (; next < given.size() && given[next].entry == n; ++next) {
+    for (size_t next = 0; next < given.size() && walk.next();) {
+        const decoded_entry& entry = walk.entry();
+        for (; next < given.size() && given[next].entry == entry.n; ++next) {
             const std::string& path = given[next].path;
             original_entry shown;
             shown.kind = entry.kind;
-            if (const char* refusal = kind_refusal(entry.status)) {
-                report("%s: %s\n", path.c_str(), refusal);
+            if (const std::string refusal = kind_refusal(entry); !refusal.empty()) {
+                report("%s: %s\n", path.c_str(), refusal.c_str());
                 good = false;
                 continue;
             }
             show_picture(entry.image, shown.shown);
-            for (int i = 0; i < 256; ++i) shown.palette_table[i] = uint16_t(read_u16be(buffers.palette + 2 * i));
+            std::memcpy(shown.palette_table, buffers.palette, sizeof shown.palette_table);
             if (entry.kind == entry_kind::eight_bit || entry.kind == entry_kind::four_bit)
                 shown.record_palette_count = read_u16be(buffers.record.data() + STANDARD_PALETTE_COUNT_AT);
             user_picture picture;
             std::string why;
             entry_edit edit;
-            edit.entry = n;
+            edit.entry = entry.n;
             edit.file = path;
             if (!read_picture_file(path, picture, why) || !make_edit(picture, shown, edit, why)) {
                 report("%s: %s\n", path.c_str(), why.c_str());
@@ -99,11 +100,10 @@ bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<co
         }
         put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, n, {uint32_t(made.size()), uint32_t(edit->record.size())});
         made.insert(made.end(), edit->record.begin(), edit->record.end());
-        int repeated = n;
-        while (repeated >= 0 && entry_in(index, repeated).size == 0) --repeated;
+        const int repeated = entry_whose_record_is_shown(index, n);
         if (repeated < 0) continue;
         const index_entry old = entry_in(index, repeated);
-        for (int m = n + 1; m < ENTRY_COUNT && entry_in(index, m).size == 0; ++m) {
+        for (int m = n + 1; m < ENTRY_COUNT && repeats_the_record_before(entry_in(index, m)); ++m) {
             if (edit_of[size_t(m)] && edit_of[size_t(m)]->changed) break;
             put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, m, old);
         }

@@ -6,6 +6,7 @@
 
 #include "archive/record_encoding.h"
 #include "archive/screen.h"
+#include "big_endian.h"
 #include "colour_word.h"
 #include "picture.h"
 #include "run/pack_text.h"
@@ -72,6 +73,56 @@ const char* form_text(entry_kind kind) {
     }
 }
 
+// Direct colour: each pixel's colour word, the nearest to its colour.
+void take_colours(const user_picture& given, record_picture& record, entry_edit& edit) {
+    const uint64_t area = uint64_t(given.width) * given.height;
+    record.colours.resize(size_t(area));
+    uint64_t rounded = 0;
+    for (uint64_t i = 0; i < area; ++i) {
+        bool inexact = false;
+        record.colours[i] = nearest_colour_word(&given.rgb[3 * i], inexact);
+        rounded += inexact;
+    }
+    if (rounded) edit.notes.push_back(plural(rounded, "pixel", "pixels") + " rounded to the archive's 15-bit colours");
+}
+
+// A palette picture's indices and its record's palette: the entries the file changes
+// (after rounding to colour words) become the record's, and the count grows to what the
+// change needs, never below the original's.
+bool take_palette_and_indices(const user_picture& given, const original_entry& original, record_picture& record,
+                              entry_edit& edit, std::string& refusal) {
+    const shown_picture& shown = original.shown;
+    const uint32_t colours = palette_size_of(shown.form);
+    uint16_t table[PALETTE_WORDS];
+    for (uint32_t i = 0; i < PALETTE_WORDS; ++i) table[i] = uint16_t(read_u16be(original.palette_table + 2 * i));
+    uint32_t needed = 0;
+    uint64_t rounded = 0;
+    if (given.indexed) {
+        const uint32_t given_colours = std::min(given.palette_entries(), colours);
+        for (uint32_t i = 0; i < given_colours; ++i) {
+            if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
+            bool inexact = false;
+            const uint16_t word = nearest_colour_word(&given.palette[3 * i], inexact);
+            rounded += inexact;
+            uint8_t shows[3];
+            show_colour(word, shows);
+            if (std::memcmp(shows, &shown.palette[3 * i], 3) == 0) continue;
+            table[i] = word;
+            needed = i + 1;
+        }
+    }
+    if (!take_indices(given, original, colours, record.indices, refusal)) return false;
+    const bool standard = original.kind == entry_kind::eight_bit || original.kind == entry_kind::four_bit;
+    const uint32_t count = standard ? std::max(original.record_palette_count, needed) : colours;
+    record.palette.assign(table, table + count);
+    if (standard && count > original.record_palette_count)
+        edit.notes.push_back("its palette grows from " + std::to_string(original.record_palette_count) + " to " +
+                             std::to_string(count) + " colours");
+    if (rounded)
+        edit.notes.push_back(plural(rounded, "palette colour", "palette colours") + " rounded to the archive's 15-bit colours");
+    return true;
+}
+
 }  // namespace
 
 bool make_edit(const user_picture& given, const original_entry& original, entry_edit& edit, std::string& refusal) {
@@ -86,58 +137,13 @@ bool make_edit(const user_picture& given, const original_entry& original, entry_
     record.width = given.width;
     record.height = given.height;
     record.form = shown.form;
-    const uint64_t area = uint64_t(given.width) * given.height;
-    shown_picture& expected = edit.expected;
-    expected.width = given.width;
-    expected.height = given.height;
-    expected.form = shown.form;
-    uint64_t rounded = 0;
-
-    if (shown.form == picture_form::direct) {
-        record.colours.resize(size_t(area));
-        expected.pixels.resize(size_t(3 * area));
-        for (uint64_t i = 0; i < area; ++i) {
-            bool inexact = false;
-            record.colours[i] = nearest_colour_word(&given.rgb[3 * i], inexact);
-            rounded += inexact;
-            show_colour(record.colours[i], &expected.pixels[3 * i]);
-        }
-        if (rounded) edit.notes.push_back(plural(rounded, "pixel", "pixels") + " rounded to the archive's 15-bit colours");
-    } else {
-        const uint32_t colours = palette_size_of(shown.form);
-        uint16_t table[256];
-        std::memcpy(table, original.palette_table, sizeof table);
-        uint32_t needed = 0;
-        if (given.indexed) {
-            const uint32_t given_colours = std::min(given.palette_entries(), colours);
-            for (uint32_t i = 0; i < given_colours; ++i) {
-                if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
-                bool inexact = false;
-                const uint16_t word = nearest_colour_word(&given.palette[3 * i], inexact);
-                rounded += inexact;
-                uint8_t shows[3];
-                show_colour(word, shows);
-                if (std::memcmp(shows, &shown.palette[3 * i], 3) == 0) continue;
-                table[i] = word;
-                needed = i + 1;
-            }
-        }
-        if (!take_indices(given, original, colours, record.indices, refusal)) return false;
-        const bool standard = original.kind == entry_kind::eight_bit || original.kind == entry_kind::four_bit;
-        const uint32_t count = standard ? std::max(original.record_palette_count, needed) : colours;
-        record.palette.assign(table, table + count);
-        expected.palette.resize(3 * size_t(colours));
-        for (uint32_t i = 0; i < colours; ++i) show_colour(table[i], &expected.palette[3 * i]);
-        expected.pixels = record.indices;
-        edit.palette_changed = expected.palette != shown.palette;
-        if (standard && count > original.record_palette_count)
-            edit.notes.push_back("its palette grows from " + std::to_string(original.record_palette_count) + " to " +
-                                 std::to_string(count) + " colours");
-        if (rounded)
-            edit.notes.push_back(plural(rounded, "palette colour", "palette colours") +
-                                 " rounded to the archive's 15-bit colours");
-    }
-    edit.changed = expected != shown;
+    if (shown.form == picture_form::direct)
+        take_colours(given, record, edit);
+    else if (!take_palette_and_indices(given, original, record, edit, refusal))
+        return false;
+    show_record_picture(record, original.palette_table, edit.expected);
+    edit.palette_changed = edit.expected.palette != shown.palette;
+    edit.changed = edit.expected != shown;
     const bool composite = original.kind == entry_kind::sheet || original.kind == entry_kind::portrait;
     if (composite) {
         if (!edit.changed) return true;

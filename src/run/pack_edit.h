@@ -15,7 +15,7 @@
 struct original_entry {
     entry_kind kind = entry_kind::none;
     shown_picture shown;
-    uint16_t palette_table[256] = {};   // the palette table's words once it was decoded
+    uint8_t palette_table[PALETTE_TABLE_SIZE] = {};  // the palette table once it was decoded
     uint32_t record_palette_count = 0;  // a standard record's own palette count
 };
 

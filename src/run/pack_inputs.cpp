@@ -7,6 +7,7 @@
 #include "platform/input_file.h"
 #include "platform/output_directory.h"
 #include "platform/report.h"
+#include "run/messages.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool read_picture_file(const std::string& path, user_picture& picture, std::stri
         if (read_at(file, 0, bytes.data(), bytes.size(), &error) != int64_t(bytes.size()))
             why = error ? system_error_text(error) : "it changed while it was read";
         else
-            read = read_user_picture(bytes.data(), bytes.size(), picture, why);
+            read = read_user_picture(bytes.data(), bytes.size(), LARGEST_PICTURE_AREA, picture, why);
     }
     close_input_file(file);
     return read;
@@ -120,7 +121,8 @@ bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
         const uint32_t chunk = uint32_t(std::min<uint64_t>(bytes.size() - at, 1 << 20));
         const int64_t got = source.read(at, bytes.data() + at, chunk);
         if (got <= 0) {
-            report("%s cannot be read: %s\n", source.name(), got < 0 ? source.reason() : "it ended early");
+            report("%s cannot be read: %s\n", source.name(),
+                   got < 0 ? read_failure_text(source.failure()).c_str() : "it ended early");
             return false;
         }
         at += uint64_t(got);

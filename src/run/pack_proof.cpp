@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "archive/container.h"
-#include "archive/decode_entry.h"
+#include "archive/walk.h"
 #include "run/pack_text.h"
 
 namespace {
 
+// One of the two archives as the proof walks it, with what it shows of the current entry.
 struct side {
     archive_buffers buffers;
-    decoded_entry entry;
+    std::unique_ptr<archive_walk> walk;
     shown_picture shown;
     zeroed_buffer canvas;
+    const decoded_entry& entry() const { return walk->entry(); }
 };
 
 std::string pixel_text(uint64_t i, uint32_t width) { return "the pixel at " + at_text(i, width); }
@@ -47,22 +50,50 @@ std::string difference_of(const shown_picture& got, const shown_picture& wanted)
 
 // Whether both sides draw the same other frames.
 bool same_frames(side& a, side& b) {
-    const frame_source &fa = a.entry.frames, &fb = b.entry.frames;
+    const frame_source &fa = a.entry().frames, &fb = b.entry().frames;
     if (fa.any() != fb.any()) return false;
     if (!fa.any()) return true;
-    const size_t bytes = size_t(std::min<uint64_t>(a.entry.image.width * uint64_t(a.entry.image.height),
+    const size_t bytes = size_t(std::min<uint64_t>(a.entry().image.width * uint64_t(a.entry().image.height),
                                                    PIXEL_BUFFER_SIZE));
     for (uint32_t f = 1;; ++f) {
-        const bool drawn_a = draw_frame(a.buffers, fa, f, a.canvas.data());
-        const bool drawn_b = draw_frame(b.buffers, fb, f, b.canvas.data());
+        const bool drawn_a = a.walk->draw_frame(f, a.canvas.data());
+        const bool drawn_b = b.walk->draw_frame(f, b.canvas.data());
         if (drawn_a != drawn_b) return false;
         if (!drawn_a) return true;
         if (std::memcmp(a.canvas.data(), b.canvas.data(), bytes) != 0) return false;
     }
 }
 
-bool allocate(side& s) {
-    return allocate_buffers(s.buffers, true) && s.canvas.allocate(PIXEL_BUFFER_SIZE);
+bool allocate(side& s, byte_source& archive) {
+    if (!allocate_buffers(s.buffers, true) || !s.canvas.allocate(PIXEL_BUFFER_SIZE)) return false;
+    s.walk.reset(new archive_walk(s.buffers, archive));
+    return true;
+}
+
+// What the new archive's entry must be, against the original's beside it.
+void compare(side& a, side& b, const entry_edit* edit, std::vector<proof_difference>& differences) {
+    const decoded_entry &ea = a.entry(), &eb = b.entry();
+    const int n = eb.n;
+    const bool picture_b = eb.status == entry_status::picture;
+    if (picture_b) show_picture(eb.image, b.shown);
+    if (edit && edit->changed) {
+        if (!picture_b)
+            differences.push_back({n, true, "its new record would give no picture"});
+        else if (b.shown != edit->expected)
+            differences.push_back({n, true, difference_of(b.shown, edit->expected)});
+        return;
+    }
+    const bool picture_a = ea.status == entry_status::picture;
+    if (picture_a != picture_b || ea.kind != eb.kind || ea.status != eb.status) {
+        differences.push_back({n, false, picture_a ? "its picture would not be written" : "it would be written as it is not now"});
+        return;
+    }
+    if (!picture_a) return;
+    show_picture(ea.image, a.shown);
+    if (a.shown != b.shown)
+        differences.push_back({n, false, difference_of(b.shown, a.shown)});
+    else if (!same_frames(a, b))
+        differences.push_back({n, false, "its other frames would differ"});
 }
 
 }  // namespace
@@ -70,39 +101,17 @@ bool allocate(side& s) {
 bool prove_new_archive(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
                        std::vector<proof_difference>& differences) {
     side a, b;
-    if (!allocate(a) || !allocate(b)) {
+    if (!allocate(a, original) || !allocate(b, made)) {
         differences.push_back({-1, false, "there is not enough memory to decode both archives"});
         return false;
     }
-    if (load_index(a.buffers, original) != index_load::loaded || load_index(b.buffers, made) != index_load::loaded) {
+    if (a.walk->begin() != index_load::loaded || b.walk->begin() != index_load::loaded) {
         differences.push_back({-1, false, "the archives' indexes cannot both be read"});
         return false;
     }
-    for (int n = 0; n < ENTRY_COUNT; ++n) {
-        decode_entry(a.buffers, original, n, a.entry);
-        decode_entry(b.buffers, made, n, b.entry);
-        const entry_edit* edit = size_t(n) < edits.size() ? edits[size_t(n)] : nullptr;
-        const bool picture_b = b.entry.status == entry_status::picture;
-        if (picture_b) show_picture(b.entry.image, b.shown);
-        if (edit && edit->changed) {
-            if (!picture_b)
-                differences.push_back({n, true, "its new record would give no picture"});
-            else if (b.shown != edit->expected)
-                differences.push_back({n, true, difference_of(b.shown, edit->expected)});
-            continue;
-        }
-        const bool picture_a = a.entry.status == entry_status::picture;
-        if (picture_a != picture_b || a.entry.kind != b.entry.kind || a.entry.status != b.entry.status) {
-            differences.push_back(
-                {n, false, picture_a ? "its picture would not be written" : "it would be written as it is not now"});
-            continue;
-        }
-        if (!picture_a) continue;
-        show_picture(a.entry.image, a.shown);
-        if (a.shown != b.shown)
-            differences.push_back({n, false, difference_of(b.shown, a.shown)});
-        else if (!same_frames(a, b))
-            differences.push_back({n, false, "its other frames would differ"});
+    while (a.walk->next() && b.walk->next()) {
+        const size_t n = size_t(b.entry().n);
+        compare(a, b, n < edits.size() ? edits[n] : nullptr, differences);
     }
     return differences.empty();
 }

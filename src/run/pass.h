@@ -2,14 +2,22 @@
 // only once made), the buffers that carry residue from entry to entry, what the writers
 // keep from file to file, and what the current entry produced. The tool, the tests and
 // the fuzz harness all begin and end a pass the same way.
+//
+// The pass reads the archive once, through its walk, and makes of each entry a row of
+// steps (its countdown, the lines said of it, each file with its picture, its end),
+// which are carried out in order: at once on one core; on several (-j N), once each
+// picture's file is encoded on another core, in the same order, so that everything said
+// and written is what one core says and writes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/buffers.h"
-#include "archive/decode_entry.h"
+#include "archive/entry_note.h"
+#include "archive/walk.h"
 #include "bitmap/apng_file.h"
 #include "bitmap/gallery.h"
 #include "bitmap/output_name.h"
@@ -18,8 +26,9 @@
 #include "entry_kind.h"
 #include "platform/output_file.h"
 #include "run/frame_hash.h"
-#include "run/png_pipeline.h"
 #include "zeroed_buffer.h"
+
+class png_pipeline;
 
 struct pass_settings {
     output_naming naming;   // where the files go, and whether they are PNG files
@@ -32,11 +41,41 @@ struct pass_settings {
     unsigned jobs = 1;      // the cores PNG files are encoded on
 };
 
+// One thing the pass does for an entry, in the order it does it.
+enum class step_kind {
+    countdown,     // the entry's countdown line
+    decoded,       // the entry is decoded: its kind and status
+    problem,       // `note` is said of it, and its file written all the same
+    picture,       // its picture, or frame `frame`, written as a file
+    animation,     // its animation's file, `bytes`
+    skipped,       // its file is not written, for `note`
+    end_of_entry,  // what it counts for, and its listing's line
+};
+
+struct pass_step {
+    step_kind kind = step_kind::countdown;
+    int n = 0;
+    entry_kind entry = entry_kind::none;
+    entry_status status = entry_status::no_picture;
+    entry_note note;
+    int frame = 0;
+    picture image;            // picture: what its file shows
+    const char* create_error = nullptr;  // picture, animation: the line for a file not made
+    const uint8_t* bytes = nullptr;      // the file, once encoded (animation: as built)
+    uint64_t length = 0;
+    uint32_t animation_frames = 0;
+    bool encoded = false;     // picture: `bytes` hold its file (length 0: it did not fit)
+    bool indexed = false;     // end_of_entry: where its record lies, for the listing
+    index_entry location = {0, 0};
+};
+
 // What one entry produced, as the listing shows it.
 struct entry_report {
     entry_kind kind = entry_kind::none;
+    entry_status status = entry_status::no_picture;
     bool written = false;  // its file was written (or would be, when listing)
-    char note[512] = {};   // what was said of it
+    std::string note;      // what was said of it
+    int pictures_before = 0;  // the pictures written before it
 };
 
 // What the writers keep from file to file, allocated once before the pass.
@@ -57,23 +96,28 @@ struct output_state {
 // them waiting to be said, and what the pass has said and written, for its summary.
 struct pass_tally {
     int pending_first = -1, pending_last = -1;
-    char pending_text[READ_PROBLEM_LENGTH] = {};      // said of one entry
-    char pending_together[READ_PROBLEM_LENGTH] = {};  // said of several
+    entry_note pending;
     bool had_problem = false;  // a line was said on standard error
     int pictures_written = 0, frames_written = 0, animations_written = 0, entries_not_written = 0;
 };
 
 struct pass_state {
+    pass_state();
+    ~pass_state();  // where the pipeline's type is whole
+    pass_state(const pass_state&) = delete;
+    pass_state& operator=(const pass_state&) = delete;
+
     pass_settings settings;
     archive_buffers buffers;
     output_state output;
     byte_source* archive = nullptr;
     std::string archive_path;  // as the user's drive form names it, for the messages
-    decoded_entry entry;
+    std::unique_ptr<archive_walk> walk;
     entry_report report;
     pass_tally tally;
     std::unique_ptr<png_pipeline> pipeline;  // with PNG files on several cores
     bool entry_failed = false;  // an entry could not be read: the run ends with status 1
+    bool stopped = false;       // a file could not be written: the pass ends
 };
 
 // Makes the pass ready: the settings, the buffers and the writers' room, all allocated
@@ -97,3 +141,7 @@ bool extract_entry(pass_state& state, int n);
 // What ends the pass: the gallery, the completion line and the line for a file that is
 // no archive, as the result asks; the exit status.
 int end_pass(pass_state& state, pass_result result);
+
+// Carries out one step; false when a file could not be written, which ends the pass
+// (the entries after it counted as not written).
+bool carry_out(pass_state& state, const pass_step& step);

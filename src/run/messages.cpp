@@ -1,0 +1,56 @@
+#include "run/messages.h"
+
+#include "archive/format.h"
+#include "platform/input_file.h"
+
+namespace {
+
+std::string number(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string read_failure_text(const read_failure& failure) {
+    if (failure.sector_known) return "sector " + number(failure.sector) + " of the disc cannot be read";
+    return system_error_text(failure.error);
+}
+
+std::string note_text(const entry_note& note) {
+    const uint64_t* shared = note.shared;
+    const uint64_t* own = note.own;
+    switch (note.code) {
+    case note_code::index_cut: return "the archive ends inside its index";
+    case note_code::overlay_index_cut:
+        return "the archive ends inside its index, before the entry of overlay record " + number(own[0]);
+    case note_code::repeats_unread: return "it repeats a record that could not be read";
+    case note_code::read_error: return "read error (" + read_failure_text(note.failure) + ")";
+    case note_code::ends_before:
+        return "the archive ends before this entry's record (offset " + number(own[0]) + ", archive " +
+               number(shared[0]) + " bytes)";
+    case note_code::overlay_ends_before:
+        return "the archive ends before its overlay record, entry " + number(own[0]) + " (offset " + number(own[1]) +
+               ", archive " + number(shared[0]) + " bytes)";
+    case note_code::ends_inside:
+        return "the archive ends inside its record (" + number(shared[0]) + " of " + number(shared[1]) + " bytes)";
+    case note_code::overlay_ends_inside:
+        return "the archive ends inside its overlay record, entry " + number(shared[2]) + " (" + number(shared[0]) +
+               " of " + number(shared[1]) + " bytes)";
+    case note_code::palette_too_long: return "palette count above " + number(PALETTE_WORDS);
+    case note_code::past_record_end: return "data runs past the end of the record buffer";
+    case note_code::pixels_too_large: return "image does not fit the pixel buffer";
+    case note_code::empty_picture: return "empty picture (" + number(shared[0]) + " x " + number(shared[1]) + ")";
+    case note_code::none: break;
+    }
+    return "";
+}
+
+std::string run_text(const entry_note& note) {
+    switch (note.code) {
+    case note_code::overlay_index_cut:
+        return "the archive ends inside its index, before the entries of their overlay records";
+    case note_code::repeats_unread: return "they repeat a record that could not be read";
+    case note_code::ends_before: return "the archive ends before their records (archive " + number(note.shared[0]) + " bytes)";
+    case note_code::overlay_ends_before:
+        return "the archive ends before their overlay records (archive " + number(note.shared[0]) + " bytes)";
+    default: return note_text(note);
+    }
+}
