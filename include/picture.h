@@ -21,6 +21,15 @@ struct picture {
     const uint8_t* pixels = nullptr;
 };
 
+// Pixel i of 4-bit pixels packed two a byte, the first of each pair in the high nibble;
+// and pixel i set so.
+inline uint8_t nibble_at(const uint8_t* packed, uint64_t i) {
+    return uint8_t(i % 2 ? packed[i / 2] & 15 : packed[i / 2] >> 4);
+}
+inline void put_nibble(uint8_t* packed, uint64_t i, uint8_t value) {
+    packed[i / 2] = uint8_t(i % 2 ? (packed[i / 2] & 0xF0) | (value & 15) : (packed[i / 2] & 15) | (value & 15) << 4);
+}
+
 // The palette entries a file of that form carries: all 256 or 16, whatever the record
 // supplied.
 constexpr uint32_t palette_size_of(picture_form form) {

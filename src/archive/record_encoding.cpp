@@ -22,7 +22,7 @@ void put_u16be_at(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 // pixel takes the high nibble of one byte more, which the record holds though the
 // decoder does not read it, so that every pixel is in the record.
 void put_nibbles(uint8_t* out, const std::vector<uint8_t>& indices, uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i) out[i / 2] |= uint8_t((indices[i] & 15) << (i % 2 ? 0 : 4));
+    for (uint64_t i = 0; i < count; ++i) put_nibble(out, i, indices[i]);
 }
 
 void put_words(uint8_t* out, const std::vector<uint16_t>& words, size_t count) {

@@ -23,7 +23,7 @@ void show_picture(const picture& image, shown_picture& out) {
     case picture_form::palette_4:
         out.pixels.resize(size_t(area));
         for (uint64_t i = 0; i < area; ++i)
-            out.pixels[i] = uint8_t(i % 2 ? image.pixels[i / 2] & 15 : image.pixels[i / 2] >> 4);
+            out.pixels[i] = nibble_at(image.pixels, i);
         break;
     case picture_form::direct:
         out.pixels.resize(size_t(3 * area));

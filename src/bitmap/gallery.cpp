@@ -148,79 +148,104 @@ void gallery::not_written(int n, const char* reason) {
     std::snprintf(missing_.back().reason, sizeof missing_.back().reason, "%s", reason);
 }
 
-std::string gallery::page(const output_naming& naming, int entry_count) const {
-    const std::vector<gallery_picture>& pictures = pictures_;
-    std::string page, file;
-    page.reserve(8192 + 400 * pictures.size());  // about what a picture's figure takes
-    page = PAGE_HEAD;
-    // Each kind's label counts the entries it shows, each with its frames.
-    int count[ENTRY_KINDS] = {};
+namespace {
+
+// The kinds that have buttons: every kind of picture.
+const entry_kind SHOWN_KINDS[] = {entry_kind::eight_bit, entry_kind::four_bit, entry_kind::direct,
+                                  entry_kind::screen,    entry_kind::sheet,    entry_kind::portrait};
+
+// What the index and the buttons are made of: how many entries each kind shows, and
+// the first entry of each kind and of each range of 256 numbers.
+struct page_counts {
     int entries = 0;
-    const int ranges = (entry_count + 255) / 256;
+    int of_kind[ENTRY_KINDS] = {};
     int first_of_kind[ENTRY_KINDS];
-    std::vector<int> first_of_range(size_t(ranges), -1);
-    for (int& first : first_of_kind) first = -1;
-    for (const gallery_picture& p : pictures) {
-        if (p.frame != 0 || p.animation_frames) continue;
-        ++entries;
-        ++count[int(p.kind)];
-        if (first_of_kind[int(p.kind)] < 0) first_of_kind[int(p.kind)] = p.entry;
-        if (first_of_range[p.entry >> 8] < 0) first_of_range[p.entry >> 8] = p.entry;
+    std::vector<int> first_of_range;
+    page_counts(const std::vector<gallery_picture>& pictures, int ranges) : first_of_range(size_t(ranges), -1) {
+        for (int& first : first_of_kind) first = -1;
+        for (const gallery_picture& p : pictures) {
+            if (p.frame != 0 || p.animation_frames) continue;
+            ++entries;
+            ++of_kind[int(p.kind)];
+            if (first_of_kind[int(p.kind)] < 0) first_of_kind[int(p.kind)] = p.entry;
+            if (first_of_range[p.entry >> 8] < 0) first_of_range[p.entry >> 8] = p.entry;
+        }
     }
-    // The kinds that have buttons: every kind of picture.
-    const entry_kind shown_kinds[] = {entry_kind::eight_bit, entry_kind::four_bit, entry_kind::direct,
-                                      entry_kind::screen,    entry_kind::sheet,    entry_kind::portrait};
-    // Each kind's button hides the entries of the other kinds.
-    for (entry_kind kind : shown_kinds)
-        append_formatted(page, "#show-%s:checked ~ .pictures .entry:not(.kind-%s) { display: none; }\n",
-                         kind_name(kind), kind_name(kind));
-    append_formatted(page, "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>%lu pictures of %d entries.</p>\n",
-                     static_cast<unsigned long>(pictures.size()), entries);
+};
+
+void append_index(std::string& page, const page_counts& counts, int entry_count, size_t missing) {
     page += "<nav class=\"index\">Kinds:";
-    for (entry_kind kind : shown_kinds)
-        if (first_of_kind[int(kind)] >= 0)
-            append_formatted(page, " <a href=\"#entry-%03X\">%s</a>", unsigned(first_of_kind[int(kind)]), kind_name(kind));
+    for (entry_kind kind : SHOWN_KINDS)
+        if (counts.first_of_kind[int(kind)] >= 0)
+            append_formatted(page, " <a href=\"#entry-%03X\">%s</a>", unsigned(counts.first_of_kind[int(kind)]),
+                             kind_name(kind));
     page += "<br>Entries:";
-    for (int range = 0; range < ranges; ++range)
-        if (first_of_range[size_t(range)] >= 0)
-            append_formatted(page, " <a href=\"#entry-%03X\">%03X&ndash;%03X</a>", unsigned(first_of_range[size_t(range)]),
-                             unsigned(range << 8), unsigned(std::min(range * 256 + 255, entry_count - 1)));
-    if (!missing_.empty())
-        append_formatted(page, "<br><a href=\"#not-written\">Entries not written (%lu)</a>",
-                         static_cast<unsigned long>(missing_.size()));
+    for (size_t range = 0; range < counts.first_of_range.size(); ++range)
+        if (counts.first_of_range[range] >= 0)
+            append_formatted(page, " <a href=\"#entry-%03X\">%03X&ndash;%03X</a>", unsigned(counts.first_of_range[range]),
+                             unsigned(range << 8), unsigned(std::min(int(range) * 256 + 255, entry_count - 1)));
+    if (missing) append_formatted(page, "<br><a href=\"#not-written\">Entries not written (%lu)</a>", static_cast<unsigned long>(missing));
     page += "</nav>\n";
+}
+
+void append_kind_buttons(std::string& page, const page_counts& counts) {
     page += "<input type=\"radio\" name=\"kind\" id=\"show-all\" checked><label for=\"show-all\">all</label>\n";
-    for (entry_kind kind : shown_kinds) {
-        if (count[int(kind)] == 0) continue;
+    for (entry_kind kind : SHOWN_KINDS) {
+        if (counts.of_kind[int(kind)] == 0) continue;
         append_formatted(page, "<input type=\"radio\" name=\"kind\" id=\"show-%s\"><label for=\"show-%s\">%s (%d)</label>\n",
-                         kind_name(kind), kind_name(kind), kind_name(kind), count[int(kind)]);
+                         kind_name(kind), kind_name(kind), kind_name(kind), counts.of_kind[int(kind)]);
     }
+}
+
+// Every picture, each entry's in a box of its own with its frames and animation.
+void append_pictures(std::string& page, const output_naming& naming, std::string& file,
+                     const std::vector<gallery_picture>& pictures) {
     page += "<div class=\"pictures\">\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
         const gallery_picture& p = pictures[i];
         if (p.frame == 0 && !p.animation_frames) {
             if (i > 0) page += "</div>\n";
-            append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind),
-                             unsigned(p.entry));
+            append_formatted(page, "<div class=\"entry kind-%s\" id=\"entry-%03X\">\n", kind_name(p.kind), unsigned(p.entry));
         }
         append_figure(page, naming, file, p);
     }
     if (!pictures.empty()) page += "</div>\n";
     page += "</div>\n";
-    if (!missing_.empty()) {
-        append_formatted(page, "<section class=\"not-written\" id=\"not-written\">\n<h2>Entries not written (%lu)</h2>\n<ul>\n",
-                         static_cast<unsigned long>(missing_.size()));
-        for (const missing_entry& m : missing_) {
-            build_file_name(file, naming, m.entry);
-            append_formatted(page, "<li id=\"missing-%03X\">", unsigned(m.entry));
-            append_escaped(page, file.c_str());
-            append_formatted(page, " (entry %03X): ", unsigned(m.entry));
-            append_escaped(page, m.reason);
-            page += "</li>\n";
-        }
-        page += "</ul>\n</section>\n";
+}
+
+}  // namespace
+
+void gallery::append_not_written(std::string& page, const output_naming& naming, std::string& file) const {
+    if (missing_.empty()) return;
+    append_formatted(page, "<section class=\"not-written\" id=\"not-written\">\n<h2>Entries not written (%lu)</h2>\n<ul>\n",
+                     static_cast<unsigned long>(missing_.size()));
+    for (const missing_entry& m : missing_) {
+        build_file_name(file, naming, m.entry);
+        append_formatted(page, "<li id=\"missing-%03X\">", unsigned(m.entry));
+        append_escaped(page, file.c_str());
+        append_formatted(page, " (entry %03X): ", unsigned(m.entry));
+        append_escaped(page, m.reason);
+        page += "</li>\n";
     }
-    for (const gallery_picture& p : pictures) append_zoom(page, naming, file, p);
+    page += "</ul>\n</section>\n";
+}
+
+std::string gallery::page(const output_naming& naming, int entry_count) const {
+    std::string page, file;
+    page.reserve(8192 + 400 * pictures_.size());  // about what a picture's figure takes
+    page = PAGE_HEAD;
+    const page_counts counts(pictures_, (entry_count + 255) / 256);
+    // Each kind's button hides the entries of the other kinds.
+    for (entry_kind kind : SHOWN_KINDS)
+        append_formatted(page, "#show-%s:checked ~ .pictures .entry:not(.kind-%s) { display: none; }\n",
+                         kind_name(kind), kind_name(kind));
+    append_formatted(page, "</style>\n</head>\n<body>\n<h1>CG.KWZ pictures</h1>\n<p>%lu pictures of %d entries.</p>\n",
+                     static_cast<unsigned long>(pictures_.size()), counts.entries);
+    append_index(page, counts, entry_count, missing_.size());
+    append_kind_buttons(page, counts);
+    append_pictures(page, naming, file, pictures_);
+    append_not_written(page, naming, file);
+    for (const gallery_picture& p : pictures_) append_zoom(page, naming, file, p);
     page += "</body>\n</html>\n";
     return page;
 }

@@ -31,6 +31,7 @@ public:
     std::string page(const output_naming& naming, int entries) const;
 
 private:
+    void append_not_written(std::string& page, const output_naming& naming, std::string& file) const;
     struct missing_entry {
         uint16_t entry;
         char reason[192];

@@ -10,7 +10,7 @@ char entry_code_digit(int value) {
 
 void append_file_name(std::string& name, const output_naming& naming, int n, int frame,
                       const char* extension = nullptr) {
-    name.append(naming.prefix);
+    name.append(FILE_NAME_PREFIX);
     name.push_back(entry_code_digit(n >> 8));
     name.push_back(entry_code_digit((n >> 4) & 15));
     name.push_back(entry_code_digit(n & 15));
@@ -61,9 +61,9 @@ bool same_ignoring_case(const std::string& text, size_t at, const char* wanted) 
 
 }  // namespace
 
-int entry_of_file_name(const std::string& file_name, const output_naming& naming) {
-    const size_t prefix = std::string(naming.prefix).size();
-    if (file_name.size() != prefix + 3 + 4 || !same_ignoring_case(file_name, 0, naming.prefix)) return -1;
+int entry_of_file_name(const std::string& file_name) {
+    const size_t prefix = std::string(FILE_NAME_PREFIX).size();
+    if (file_name.size() != prefix + 3 + 4 || !same_ignoring_case(file_name, 0, FILE_NAME_PREFIX)) return -1;
     if (!same_ignoring_case(file_name, prefix + 3, ".BMP") && !same_ignoring_case(file_name, prefix + 3, ".PNG"))
         return -1;
     int n = 0;

@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <string>
 
+constexpr const char* FILE_NAME_PREFIX = "CGKWZ";
+
 struct output_naming {
     std::string directory;  // with its trailing separator, or empty
-    const char* prefix = "CGKWZ";
     bool png = false;
 };
 
@@ -27,4 +28,4 @@ void build_file_name(std::string& name, const output_naming& naming, int n, int 
 // the prefix, three hexadecimal digits and ".BMP" or ".PNG", in either case; -1 for any
 // other name (a frame's, an animation's). Whether the archive has that entry is the
 // caller's to know.
-int entry_of_file_name(const std::string& file_name, const output_naming& naming);
+int entry_of_file_name(const std::string& file_name);

@@ -2,15 +2,6 @@
 
 #include "bitmap/picture_rows.h"
 
-namespace {
-
-uint8_t nibble(const uint8_t* pixels, uint64_t pixel) {
-    uint8_t byte = pixels[pixel / 2];
-    return pixel % 2 == 0 ? uint8_t(byte >> 4) : uint8_t(byte & 15);
-}
-
-}  // namespace
-
 uint32_t row_length(const picture& p) {
     switch (p.form) {
     case picture_form::palette_4: return (p.width + 1) / 2;
@@ -27,8 +18,8 @@ void copy_row(const picture& p, uint32_t y, uint8_t* out) {
     }
     const uint64_t first = uint64_t(y) * p.width;
     for (uint32_t i = 0; i < length; ++i) {
-        const uint8_t high = nibble(p.pixels, first + 2 * uint64_t(i));
-        const uint8_t low = 2 * i + 1 < p.width ? nibble(p.pixels, first + 2 * uint64_t(i) + 1) : 0;
+        const uint8_t high = nibble_at(p.pixels, first + 2 * uint64_t(i));
+        const uint8_t low = 2 * i + 1 < p.width ? nibble_at(p.pixels, first + 2 * uint64_t(i) + 1) : 0;
         out[i] = uint8_t(high << 4 | low);
     }
 }

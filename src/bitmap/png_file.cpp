@@ -26,7 +26,7 @@ namespace {
 
 // zlib's fast levels: level 2 writes the full synthetic archive in about 3 times the
 // BMP run's time, where level 6 takes 6 to 7 times for files 35% smaller and level 1
-// the same time for files 3% larger (the measurements are in the README).
+// the same time for files 3% larger (the measurements are in doc/internals.md).
 constexpr int COMPRESSION_LEVEL = 2;
 
 // The rows as the compressor takes them: a filter byte before each. At most the

@@ -27,11 +27,9 @@
 #include <cstring>
 
 #include "bitmap/user_picture_parts.h"
+#include "little_endian.h"
 
 namespace {
-
-uint32_t u16le(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t u32le(const uint8_t* p) { return u16le(p) | u16le(p + 2) << 16; }
 
 const char* const TAKEN = " (taken are BMP files of 1, 2, 4, 8, 16, 24 or 32 bits a pixel: uncompressed, RLE4, "
                           "RLE8 or with bit fields)";

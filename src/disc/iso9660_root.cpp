@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "disc/little_endian.h"
+#include "little_endian.h"
 #include "disc/name_match.h"
 
 namespace {

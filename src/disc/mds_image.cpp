@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "disc/descriptor_file.h"
-#include "disc/little_endian.h"
+#include "little_endian.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
 // Returning from main writes out what is still buffered, then the system releases what
-// the process holds: the only place the tool ends.
+// the process holds. The tool ends here, but for memory that cannot be had once the pass
+// has begun, which the new-handler of run.cpp ends it for.
 int main(int argc, char** argv) { return run_extraction(argc, argv); }

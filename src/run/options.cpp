@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <utility>
+
+#include "platform/report.h"
+#include "run/option_value.h"
+
 const char* const HELP_TEXT =
     "Usage: tivoka [OPTION]... DRIVE\n"
     "Writes every picture of the archive CG.KWZ on DRIVE as a BMP file.\n"
@@ -27,7 +32,7 @@ const char* const HELP_TEXT =
 namespace {
 
 options_result bad(const char* what, const char* option) {
-    std::fprintf(stderr, "tivoka: %s '%s'; try 'tivoka --help'\n", what, option);
+    report("%s '%s'; try 'tivoka --help'\n", what, option);
     return options_result::bad;
 }
 
@@ -42,8 +47,41 @@ bool whole_number(const char* text, long low, long high, unsigned& out) {
 
 }  // namespace
 
+namespace {
+
+// The option of a value at argv[i], taken into `options`: run (taken, or no such
+// option: `known` false), or bad, said.
+options_result take_valued(int argc, char** argv, int& i, run_options& options, bool& known) {
+    const char* argument = argv[i];
+    const char* value = nullptr;
+    known = true;
+    if (option_with_value(argc, argv, i, "-j", "--jobs", value)) {
+        if (!value) return bad("a number of jobs must follow", argument);
+        if (!whole_number(value, 1, 64, options.jobs)) return bad("the jobs are a whole number from 1 to 64, not", value);
+    } else if (option_with_value(argc, argv, i, nullptr, "--delay", value)) {
+        if (!value) return bad("a number of milliseconds must follow", argument);
+        if (!whole_number(value, 1, 65535, options.delay_ms))
+            return bad("the delay is a whole number of milliseconds from 1 to 65535, not", value);
+    } else if (option_with_value(argc, argv, i, "-o", "--output", value)) {
+        if (!value) return bad("a directory must follow", argument);
+        if (*value == '\0') return bad("an empty directory name follows", argument[1] == '-' ? "--output" : "-o");
+        options.output_directory = value;
+        options.has_output_directory = true;
+    } else {
+        known = false;
+    }
+    return options_result::run;
+}
+
+}  // namespace
+
 options_result parse_options(int argc, char** argv, run_options& options) {
     bool options_ended = false;
+    const std::pair<const char*, bool run_options::*> flags[] = {
+        {"--png", &run_options::png},       {"--list", &run_options::list}, {"--frames", &run_options::frames},
+        {"--gallery", &run_options::gallery}, {"-q", &run_options::quiet},  {"--quiet", &run_options::quiet},
+        {"--animate", &run_options::animate},
+    };
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (options_ended || argument[0] != '-') {
@@ -57,54 +95,18 @@ options_result parse_options(int argc, char** argv, run_options& options) {
         }
         if (std::strcmp(argument, "--") == 0) {
             options_ended = true;
-        } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-            return options_result::help;
-        } else if (std::strcmp(argument, "--version") == 0) {
-            return options_result::version;
-        } else if (std::strcmp(argument, "--png") == 0) {
-            options.png = true;
-        } else if (std::strcmp(argument, "--list") == 0) {
-            options.list = true;
-        } else if (std::strcmp(argument, "--frames") == 0) {
-            options.frames = true;
-        } else if (std::strcmp(argument, "--gallery") == 0) {
-            options.gallery = true;
-        } else if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
-            options.quiet = true;
-        } else if (std::strncmp(argument, "-j", 2) == 0 ||
-                   (std::strncmp(argument, "--jobs", 6) == 0 && (argument[6] == '\0' || argument[6] == '='))) {
-            const bool long_form = argument[1] == '-';
-            const char* value = long_form ? (argument[6] == '=' ? argument + 7 : nullptr) : (argument[2] ? argument + 2 : nullptr);
-            if (!value) value = i + 1 < argc ? argv[++i] : nullptr;
-            if (!value) return bad("a number of jobs must follow", argument);
-            if (!whole_number(value, 1, 64, options.jobs)) return bad("the jobs are a whole number from 1 to 64, not", value);
-        } else if (std::strcmp(argument, "--animate") == 0) {
-            options.animate = true;
-        } else if (std::strncmp(argument, "--delay", 7) == 0 && (argument[7] == '\0' || argument[7] == '=')) {
-            const char* value = argument[7] == '=' ? argument + 8 : (i + 1 < argc ? argv[++i] : nullptr);
-            if (!value) return bad("a number of milliseconds must follow", argument);
-            if (!whole_number(value, 1, 65535, options.delay_ms))
-                return bad("the delay is a whole number of milliseconds from 1 to 65535, not", value);
-        } else if (std::strncmp(argument, "-o", 2) == 0 || std::strncmp(argument, "--output", 8) == 0) {
-            const bool long_form = argument[1] == '-';
-            const char* value = nullptr;
-            if (!long_form && argument[2] != '\0') {
-                value = argument + 2;
-            } else if (long_form && argument[8] == '=') {
-                value = argument + 9;
-            } else if (long_form && argument[8] != '\0') {
-                return bad("unknown option", argument);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return bad("a directory must follow", argument);
-            }
-            if (*value == '\0') return bad("an empty directory name follows", long_form ? "--output" : "-o");
-            options.output_directory = value;
-            options.has_output_directory = true;
-        } else {
-            return bad("unknown option", argument);
+            continue;
         }
+        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) return options_result::help;
+        if (std::strcmp(argument, "--version") == 0) return options_result::version;
+        bool flag = false;
+        for (const auto& [name, field] : flags)
+            if (std::strcmp(argument, name) == 0) flag = options.*field = true;
+        if (flag) continue;
+        bool known = false;
+        if (const options_result taken = take_valued(argc, argv, i, options, known); taken != options_result::run)
+            return taken;
+        if (!known) return bad("unknown option", argument);
     }
     return options_result::run;
 }

@@ -33,23 +33,22 @@ std::string entry_name(int n) {
 }
 
 bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out) {
-    const output_naming naming;
     bool good = true;
     for (const std::string& argument : arguments) {
         if (is_directory(argument)) {
             std::string folder = argument;
             if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
             std::vector<std::string> names = regular_files_in(
-                folder, [&](const std::string& name) { return entry_of_file_name(name, naming) >= 0; });
+                folder, [&](const std::string& name) { return entry_of_file_name(name) >= 0; });
             if (names.empty()) {
                 // A folder named like a picture, or the wrong folder: nothing would be packed.
                 report("%s: a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", argument.c_str());
                 good = false;
             }
             std::sort(names.begin(), names.end());
-            for (const std::string& name : names) out.push_back({entry_of_file_name(name, naming), folder + name});
+            for (const std::string& name : names) out.push_back({entry_of_file_name(name), folder + name});
         } else if (is_regular_file(argument)) {
-            out.push_back({entry_of_file_name(base_name(argument), naming), argument});
+            out.push_back({entry_of_file_name(base_name(argument)), argument});
         } else {
             bool missing = false;
             const unsigned long error = reach_error(argument, missing);

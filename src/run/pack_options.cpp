@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "run/option_value.h"
+
 const char* const PACK_HELP_TEXT =
     "Usage: tivoka-pack -o NEW ORIGINAL PICTURE...\n"
     "Makes NEW, the archive ORIGINAL with the given pictures in place of their entries'.\n"
@@ -39,13 +41,8 @@ pack_options_result parse_pack_options(int argc, char** argv, pack_options& opti
             return pack_options_result::help;
         } else if (std::strcmp(argument, "--version") == 0) {
             return pack_options_result::version;
-        } else if (std::strncmp(argument, "-o", 2) == 0 ||
-                   (std::strncmp(argument, "--output", 8) == 0 && (argument[8] == '\0' || argument[8] == '='))) {
-            const bool long_form = argument[1] == '-';
-            const char* value = long_form ? (argument[8] == '=' ? argument + 9 : nullptr)
-                                          : (argument[2] ? argument + 2 : nullptr);
-            if (!value) value = i + 1 < argc ? argv[++i] : nullptr;
-            if (!value || !*value) return bad("the new archive's path must follow", long_form ? "--output" : "-o");
+        } else if (const char* value = nullptr; option_with_value(argc, argv, i, "-o", "--output", value)) {
+            if (!value || !*value) return bad("the new archive's path must follow", argument[1] == '-' ? "--output" : "-o");
             if (has_output) return bad("only one new archive is made; -o is given twice", "");
             options.output = value;
             has_output = true;

@@ -10,6 +10,7 @@
 #include "platform/output_directory.h"
 #include "platform/output_file.h"
 #include "platform/processors.h"
+#include "platform/report.h"
 #include "run/options.h"
 #include "run/pass.h"
 
@@ -22,7 +23,7 @@ const char OUT_OF_MEMORY_MESSAGE[] =
 int out_of_memory() {
     std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
     std::fflush(stdout);
-    std::fputs("tivoka: not enough memory\n", stderr);
+    report("not enough memory\n");
     return 1;
 }
 
@@ -53,15 +54,15 @@ int answer_command_line(int argc, char** argv, run_options& options) {
     if (!options.has_drive) {
         std::fputs("tivoka <CD-DRIVE>\n", stdout);
         std::fflush(stdout);
-        std::fputs("tivoka: no drive given; try 'tivoka --help'\n", stderr);
+        report("no drive given; try 'tivoka --help'\n");
         return 1;
     }
     for (const std::string& extra : options.extra)
-        std::fprintf(stderr, "tivoka: %s ignored: only the first argument names the drive\n", extra.c_str());
+        report("%s ignored: only the first argument names the drive\n", extra.c_str());
     // A listing writes nothing: no frames, no gallery.
     for (const auto& [given, name] : {std::pair<bool, const char*>{options.frames, "--frames"},
                                       {options.gallery, "--gallery"}, {options.animate, "--animate"}})
-        if (options.list && given) std::fprintf(stderr, "tivoka: %s ignored: --list writes no pictures\n", name);
+        if (options.list && given) report("%s ignored: --list writes no pictures\n", name);
     return CARRY_ON;
 }
 
@@ -72,7 +73,7 @@ bool output_directory_for(const run_options& options, std::string& directory) {
     std::string executable, problem;
     if (options.has_output_directory && !options.list) {
         if (make_output_directory(options.output_directory, directory, problem)) return true;
-        std::fprintf(stderr, "tivoka: %s\n", problem.c_str());
+        report("%s\n", problem.c_str());
         return false;
     }
     if (drive_form_executable_path(executable)) directory = output_directory_of(executable);

@@ -86,4 +86,22 @@ TEST(Jobs, EveryCountAsOneCore) {
     }
 }
 
+// The archive is read once whatever the cores: the bytes the tool reads from the kernel
+// with -j 8 are those it reads with -j 1.
+TEST(Jobs, TheArchiveIsReadOnce) {
+    if (under_wine()) GTEST_SKIP() << "counted through a library the Linux build loads";
+    tool_run t;
+    t.put_archive(sample::read_file(sample_archive(t)));
+    t.preload(TIVOKA_PROCESS_FIGURES);
+    t.set_env("TIVOKA_READ_COUNT", t.root() + "/read-count");
+    std::string read[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(t.run({i ? "-j8" : "-j1", "--png", "--frames", "-q", "D"}).status, 0);
+        const sample::bytes count = sample::read_file(t.root() + "/read-count");
+        read[i] = std::string(count.begin(), count.end());
+    }
+    EXPECT_EQ(read[1], read[0]);
+    EXPECT_GT(std::stoull(read[0]), fs::file_size(t.disc_dir('D') + "/CG.KWZ"));
+}
+
 }  // namespace

@@ -150,12 +150,13 @@ def main():
         if not ok:
             problems.append("no %s" % what)
     files = sorted(n for n in os.listdir(folder) if NAME.match(n))
-    empty = {n for n in files if 0 in size_of(os.path.join(folder, n))}
+    sizes = {n: tuple(size_of(os.path.join(folder, n))) for n in files}
+    empty = {n for n in files if 0 in sizes[n]}
     shown = [src for src, _, _ in page.images]
     if sorted(shown) != sorted(set(shown)) or set(shown) != set(files) - empty:
         problems.append("images %d, files %d: they differ" % (len(shown), len(files)))
     for src, width, height in page.images:
-        if src in files and (int(width), int(height)) != tuple(size_of(os.path.join(folder, src))):
+        if src in sizes and (int(width), int(height)) != sizes[src]:
             problems.append("%s shown as %sx%s" % (src, width, height))
     if set(page.links) != {"#zoom-" + src for src in shown}:
         problems.append("the pictures' links are not to their enlarged views")

@@ -1,5 +1,5 @@
-// ISO 9660 and the MDS files of disc images store their numbers least significant byte
-// first.
+// ISO 9660, the MDS files of disc images and BMP files store their numbers least
+// significant byte first.
 #pragma once
 
 #include <cstdint>
