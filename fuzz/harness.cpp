@@ -14,7 +14,7 @@
 
 #include "archive/container.h"
 #include "archive_builder.h"
-#include "disc/medium.h"
+#include "disc/drive_lookup.h"
 #include "disc_image_builder.h"
 #include "overlay_records.h"
 #include "run/pass.h"

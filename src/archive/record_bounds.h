@@ -1,5 +1,6 @@
-// The single place that knows how far the record and pixel buffers reach. Every decoder
-// asks here before it copies, with sizes computed in 64 bits so no product can wrap.
+// The checks every decoder makes before it copies: whether a copy stays inside the record
+// buffer and the pixel buffer (their sizes are the format's, format.h), with sizes
+// computed in 64 bits so that no product can wrap.
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,7 @@
 // 0 end of line, 1 end of picture, 2 a move right and down by the next two bytes,
 // 3 and more that many indices as they are, padded to two bytes. Pixels it leaves out
 // are index 0, as readers take them.
-#include "bitmap/user_picture.h"
+#include "bitmap/user_bmp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -190,62 +190,64 @@ bool decode_rle(const uint8_t* data, uint64_t length, const bmp_header& h, uint3
     return true;
 }
 
-}  // namespace
-
-bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why) {
-    bmp_header h;
-    if (!read_header(bytes, length, largest_area, h, why)) return false;
+// A picture of 1 to 8 bits a pixel: its palette, and its indices, plain or RLE.
+bool read_indexed(const uint8_t* bytes, size_t length, const bmp_header& h, user_picture& out, std::string& why) {
     const bool top_down = h.height < 0;
-    const uint32_t width = uint32_t(h.width), rows = uint32_t(top_down ? -h.height : h.height);
-    const uint64_t area = uint64_t(width) * rows;
-    out.width = width;
-    out.height = rows;
-
-    if (h.depth <= 8) {
-        const uint32_t most = 1u << h.depth;
-        const uint32_t entries = h.used == 0 || h.used > most ? most : h.used;
-        if (h.palette_at + uint64_t(entries) * h.entry_bytes > std::min<uint64_t>(length, std::max(h.pixels_at, h.palette_at)))
-            return refuse(why, "its palette runs past its pixels or the end of the file");
-        out.palette.resize(size_t(entries) * 3);
-        for (uint32_t i = 0; i < entries; ++i) {
-            const uint8_t* entry = bytes + h.palette_at + uint64_t(i) * h.entry_bytes;
-            out.palette[3 * i] = entry[2];
-            out.palette[3 * i + 1] = entry[1];
-            out.palette[3 * i + 2] = entry[0];
-        }
-        out.indexed = true;
-        out.indices.assign(size_t(area), 0);
-        if (h.compression == 1 || h.compression == 2) {
-            if (h.pixels_at < h.palette_at || h.pixels_at > length) return refuse(why, "its pixels begin outside the file");
-            if (!decode_rle(bytes + h.pixels_at, length - h.pixels_at, h, rows, top_down, out.indices, why)) return false;
-        } else {
-            const uint64_t stride = (uint64_t(width) * h.depth + 31) / 32 * 4;
-            if (!pixels_within(h, length, stride * rows, why)) return false;
-            for (uint32_t y = 0; y < rows; ++y) {
-                const uint8_t* row = bytes + h.pixels_at + stride * (top_down ? y : rows - 1 - y);
-                for (uint32_t x = 0; x < width; ++x) out.indices[size_t(uint64_t(y) * width + x)] = index_in_row(row, x, h.depth);
-            }
-        }
-        return colours_of_indices(out, why);
+    const uint32_t width = out.width, rows = out.height;
+    const uint32_t most = 1u << h.depth;
+    const uint32_t entries = h.used == 0 || h.used > most ? most : h.used;
+    if (h.palette_at + uint64_t(entries) * h.entry_bytes > std::min<uint64_t>(length, std::max(h.pixels_at, h.palette_at)))
+        return refuse(why, "its palette runs past its pixels or the end of the file");
+    out.palette.resize(size_t(entries) * 3);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint8_t* entry = bytes + h.palette_at + uint64_t(i) * h.entry_bytes;
+        out.palette[3 * i] = entry[2];
+        out.palette[3 * i + 1] = entry[1];
+        out.palette[3 * i + 2] = entry[0];
     }
+    out.indexed = true;
+    out.indices.assign(size_t(uint64_t(width) * rows), 0);
+    if (h.compression == 1 || h.compression == 2) {
+        if (h.pixels_at < h.palette_at || h.pixels_at > length) return refuse(why, "its pixels begin outside the file");
+        if (!decode_rle(bytes + h.pixels_at, length - h.pixels_at, h, rows, top_down, out.indices, why)) return false;
+    } else {
+        const uint64_t stride = (uint64_t(width) * h.depth + 31) / 32 * 4;
+        if (!pixels_within(h, length, stride * rows, why)) return false;
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = bytes + h.pixels_at + stride * (top_down ? y : rows - 1 - y);
+            for (uint32_t x = 0; x < width; ++x) out.indices[size_t(uint64_t(y) * width + x)] = index_in_row(row, x, h.depth);
+        }
+    }
+    return colours_of_indices(out, why);
+}
 
+// The bit fields of a picture of 16 or 32 bits a pixel: its masks, or by default
+// X1R5G5B5 and X8R8G8B8.
+bool fields_of(const bmp_header& h, bit_field fields[4], std::string& why) {
+    uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+    if (!h.has_masks) {
+        const uint32_t x1r5g5b5[4] = {0x7C00, 0x3E0, 0x1F, 0}, x8r8g8b8[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+        std::memcpy(masks, h.depth == 16 ? x1r5g5b5 : x8r8g8b8, sizeof masks);
+    }
+    for (int c = 0; c < 4; ++c)
+        if (!make_field(masks[c], fields[c]) || (h.depth == 16 && masks[c] > 0xFFFF))
+            return refuse(why, "its bit fields are not of bits that lie together within a pixel");
+    if (!masks[0] && !masks[1] && !masks[2]) return refuse(why, "its bit fields hold no colour");
+    return true;
+}
+
+// A picture of 16, 24 or 32 bits a pixel: its colours, and which pixels are not opaque.
+bool read_direct(const uint8_t* bytes, size_t length, const bmp_header& h, user_picture& out, std::string& why) {
+    const bool top_down = h.height < 0;
+    const uint32_t width = out.width, rows = out.height;
     bit_field fields[4];
-    if (h.depth != 24) {
-        uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
-        if (!h.has_masks) {
-            const uint32_t x1r5g5b5[4] = {0x7C00, 0x3E0, 0x1F, 0}, x8r8g8b8[4] = {0xFF0000, 0xFF00, 0xFF, 0};
-            std::memcpy(masks, h.depth == 16 ? x1r5g5b5 : x8r8g8b8, sizeof masks);
-        }
-        for (int c = 0; c < 4; ++c)
-            if (!make_field(masks[c], fields[c]) || (h.depth == 16 && masks[c] > 0xFFFF))
-                return refuse(why, "its bit fields are not of bits that lie together within a pixel");
-        if (!masks[0] && !masks[1] && !masks[2]) return refuse(why, "its bit fields hold no colour");
-    }
+    if (h.depth != 24 && !fields_of(h, fields, why)) return false;
     const uint32_t pixel_bytes = h.depth / 8;
     const uint64_t stride = (uint64_t(width) * h.depth + 31) / 32 * 4;
     if (!pixels_within(h, length, stride * rows, why)) return false;
-    out.rgb.resize(size_t(3 * area));
+    out.rgb.resize(size_t(3 * uint64_t(width) * rows));
     uint8_t* rgb = out.rgb.data();
+    const bit_field& alpha = fields[3];
     for (uint32_t y = 0; y < rows; ++y) {
         const uint8_t* row = bytes + h.pixels_at + stride * (top_down ? y : rows - 1 - y);
         for (uint32_t x = 0; x < width; ++x, rgb += 3) {
@@ -258,9 +260,18 @@ bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, u
             }
             const uint32_t pixel = h.depth == 16 ? u16le(p) : u32le(p);
             for (int c = 0; c < 3; ++c) rgb[c] = fields[c].of(pixel);
-            const bit_field& alpha = fields[3];
             if (alpha.mask && (pixel & alpha.mask) != alpha.mask) note_alpha(out, uint64_t(y) * width + x);
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why) {
+    bmp_header h;
+    if (!read_header(bytes, length, largest_area, h, why)) return false;
+    out.width = uint32_t(h.width);
+    out.height = uint32_t(h.height < 0 ? -h.height : h.height);
+    return h.depth <= 8 ? read_indexed(bytes, length, h, out, why) : read_direct(bytes, length, h, out, why);
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "bitmap/user_bmp.h"
 #include "bitmap/user_picture_parts.h"
+#include "bitmap/user_png.h"
 
 // stb_image takes PNG only, from memory, and nothing larger than the archive's pictures
 // could ever be.
@@ -69,23 +71,6 @@ bool decode_png_colours(const uint8_t* bytes, size_t length, const png_header& h
 }
 
 }  // namespace
-
-bool colours_of_indices(user_picture& picture, std::string& why) {
-    const uint32_t entries = picture.palette_entries();
-    picture.rgb.resize(3 * picture.indices.size());
-    for (size_t i = 0; i < picture.indices.size(); ++i) {
-        const uint8_t index = picture.indices[i];
-        if (index >= entries)
-            return refuse(why, "a pixel's index, " + std::to_string(index) + ", lies beyond its palette of " +
-                                   std::to_string(entries) + " colours");
-        std::memcpy(&picture.rgb[3 * i], &picture.palette[3 * size_t(index)], 3);
-    }
-    return true;
-}
-
-std::string larger_than_any_picture(uint64_t largest_area) {
-    return " is larger than any picture of the archive (at most " + std::to_string(largest_area) + " pixels)";
-}
 
 std::string too_long_for_a_picture(uint64_t length) {
     return "it is " + std::to_string(length) + " bytes long, longer than a file of any picture of the archive (at most " +

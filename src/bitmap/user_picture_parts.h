@@ -1,5 +1,4 @@
-// What the readers of users' pictures share: BMP and PNG files read by the tool's own
-// code (the structure of every PNG, before stb_image decodes its colours).
+// What the readers of users' pictures share.
 #pragma once
 
 #include <cstddef>
@@ -28,19 +27,3 @@ inline void note_alpha(user_picture& picture, uint64_t i) {
 
 // The size's " is larger than any picture of the archive (at most N pixels)".
 std::string larger_than_any_picture(uint64_t largest_area);
-
-// The whole picture of a BMP file, by the tool's own reader.
-bool read_user_bmp(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why);
-
-// What a PNG file's header says, once its structure is checked.
-struct png_header {
-    uint32_t width = 0, height = 0;
-    uint8_t depth = 0, colour_type = 0, interlace = 0;
-};
-
-// Checks a PNG file before any decoder sees it: its chunks within the file and in their
-// order, its header of a size and form PNG has, and its pixels inflating to exactly the
-// rows its header takes, which are inflated no further. A palette picture that is not
-// interlaced gives its indices and palette too (`out.indexed`).
-bool check_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, png_header& header, user_picture& out,
-                    std::string& why);

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "big_endian.h"
+#include "bitmap/user_png.h"
+
 #include "bitmap/user_picture_parts.h"
 
 namespace {

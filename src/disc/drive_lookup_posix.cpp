@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "disc/medium.h"
+#include "disc/drive_lookup.h"
 #include "disc/name_match.h"
 #include "platform/input_file.h"
 #include "platform/report.h"

@@ -3,7 +3,7 @@
 // an existing file or directory names the medium itself, read as on Linux.
 #include <cstdio>
 
-#include "disc/medium.h"
+#include "disc/drive_lookup.h"
 #include "platform/input_file.h"
 #include "platform/report.h"
 

@@ -31,16 +31,9 @@ medium_root medium_at(const std::string& path);
 // is missing), on the disc, or the archive itself.
 bool open_on_medium(const medium_root& root, const std::string& name, opened_archive& archive);
 
-// Whether the argument names a medium by its path rather than a drive letter (on Linux,
-// an argument with a '/'), and the archive on that medium: in the directory, or on the
-// disc image or drive, read exactly as a drive letter's mapping is.
-bool names_a_medium(const std::string& argument);
+// The archive on the medium a path names: in the directory, or on the disc image or
+// drive, read exactly as a drive letter's mapping is.
 bool open_medium_archive(const std::string& path, opened_archive& archive);
-
-// The archive named in drive form. On systems without drive letters the letter maps to
-// a directory, a disc image or a CD drive. `argument` is what the user typed, for the
-// hint when it names a file here rather than a drive.
-bool open_drive_archive(const std::string& drive_path, const std::string& argument, opened_archive& archive);
 
 // A file of the local file system as the archive. When it does not exist and `missing`
 // is given, `*missing` is set and nothing is printed, so that the caller may look further.

@@ -10,6 +10,10 @@
 extern const char* const PALETTE_CREATE_ERROR;
 extern const char* const DIRECT_CREATE_ERROR;
 
+// Carries out one step; false when a file could not be written, which ends the pass
+// (the entries after it counted as not written).
+bool carry_out(pass_state& state, const pass_step& step);
+
 // Says the run of entries not written that waits to be said; every other line on
 // standard error comes after it.
 void say_pending(pass_state& state);

@@ -4,6 +4,7 @@
 
 #include "archive/buffers.h"
 #include "bitmap/output_name.h"
+#include "disc/drive_lookup.h"
 #include "platform/input_file.h"
 #include "platform/output_directory.h"
 #include "platform/report.h"

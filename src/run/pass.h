@@ -141,7 +141,3 @@ bool extract_entry(pass_state& state, int n);
 // What ends the pass: the gallery, the completion line and the line for a file that is
 // no archive, as the result asks; the exit status.
 int end_pass(pass_state& state, pass_result result);
-
-// Carries out one step; false when a file could not be written, which ends the pass
-// (the entries after it counted as not written).
-bool carry_out(pass_state& state, const pass_step& step);

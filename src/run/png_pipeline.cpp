@@ -6,6 +6,7 @@
 
 #include "archive/standard_record.h"
 #include "bitmap/bmp_file.h"
+#include "run/entry_output.h"
 
 bool png_pipeline::start(unsigned workers) {
     // A few pictures in flight for each worker: enough that none waits for the pass.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "disc/medium.h"
+#include "disc/drive_lookup.h"
 #include "platform/executable_path.h"
 #include "platform/output_directory.h"
 #include "platform/output_file.h"

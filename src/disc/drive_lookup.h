@@ -1,0 +1,17 @@
+// Drive letters: what each system makes of one. On Windows a drive is opened as it
+// stands; elsewhere the letter maps to a directory, a disc image or a CD drive.
+#pragma once
+
+#include <string>
+
+#include "disc/medium.h"
+
+// Whether the argument names a medium by its path rather than a drive letter (on Linux,
+// an argument with a '/'; on Windows, one longer than a drive that names a file or a
+// directory).
+bool names_a_medium(const std::string& argument);
+
+// The archive named in drive form. On systems without drive letters the letter maps to
+// a directory, a disc image or a CD drive. `argument` is what the user typed, for the
+// hint when it names a file here rather than a drive.
+bool open_drive_archive(const std::string& drive_path, const std::string& argument, opened_archive& archive);
