@@ -15,6 +15,19 @@ record_read unread(archive_buffers& buffers, entry_note& note, note_code code) {
     return record_read::unread;
 }
 
+// The disc image the archive lies on ends before or inside the record.
+record_read image_ends(archive_buffers& buffers, const byte_source& archive, int n, bool overlay, const index_entry& entry,
+                       int64_t got, entry_note& note) {
+    note.shared[0] = archive.present();
+    note.own[0] = overlay ? uint64_t(n) : entry.offset;
+    note.own[1] = overlay ? entry.offset : 0;
+    if (got == 0) return unread(buffers, note, overlay ? note_code::image_overlay_ends_before : note_code::image_ends_before);
+    note.code = overlay ? note_code::image_overlay_ends_inside : note_code::image_ends_inside;
+    note.shared[1] = uint64_t(got);
+    note.shared[2] = entry.size;
+    return record_read::cut;
+}
+
 }  // namespace
 
 bool begins_with_magic(const uint8_t* bytes, uint64_t length) {
@@ -80,6 +93,8 @@ record_read read_entry(archive_buffers& buffers, byte_source& archive, int n, ui
     }
     if (got > 0 && !overlay) buffers.record_unread = false;
     if (uint64_t(got) == length) return record_read::read;
+    if (archive.present() < archive.length() && entry.offset + uint64_t(got) >= archive.present())
+        return image_ends(buffers, archive, n, overlay, entry, got, note);
     // The archive ends before or inside the record: the entry's, or a portrait's overlay.
     if (got == 0) {
         note.shared[0] = archive.length();

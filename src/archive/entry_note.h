@@ -17,6 +17,12 @@ enum class note_code {
     overlay_ends_before,  // ... before its overlay record: own[0] that entry, own[1] the offset; shared[0] as above
     ends_inside,          // the archive ends inside it: shared[0] the bytes read of shared[1]
     overlay_ends_inside,  // ... inside its overlay record, entry shared[2]
+    // The same where the archive lies on a disc image cut short, which ends first:
+    // shared[0] the bytes of the archive the image holds.
+    image_ends_before,          // own[0] the offset
+    image_overlay_ends_before,  // own[0] the overlay record's entry, own[1] the offset
+    image_ends_inside,          // shared[1] the bytes read of shared[2]
+    image_overlay_ends_inside,  // own[0] the overlay record's entry, shared[1] and shared[2] as above
     // A record of a known kind beyond the buffers:
     palette_too_long,
     past_record_end,

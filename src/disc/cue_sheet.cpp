@@ -70,6 +70,8 @@ struct cue_track {
     size_t file = 0;
     std::string mode;
     uint64_t index1 = 0;  // where it starts in its file, in frames (no INDEX 01: at 0)
+    bool has_index0 = false;
+    uint64_t index0 = 0;  // where its pregap in the file starts (INDEX 00)
     uint64_t pregap = 0;  // frames of PREGAP before it, not in the file
     unsigned session = 1;
 };
@@ -153,8 +155,12 @@ void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
         track.session = sheet.session;
         sheet.tracks.push_back(track);
     } else if (equal_ignoring_case(keyword, "INDEX") && !sheet.tracks.empty()) {
-        if (std::atoi(next_field(line, at).c_str()) != 1) return;
-        if (!read_position(next_field(line, at), sheet.tracks.back().index1)) return cannot_take(sheet, line, no_position);
+        cue_track& track = sheet.tracks.back();
+        const int index = std::atoi(next_field(line, at).c_str());
+        if (index > 1) return;
+        if (!read_position(next_field(line, at), index == 1 ? track.index1 : track.index0))
+            return cannot_take(sheet, line, no_position);
+        if (index == 0) track.has_index0 = true;
     } else if (equal_ignoring_case(keyword, "PREGAP") && !sheet.tracks.empty()) {
         if (!read_position(next_field(line, at), sheet.tracks.back().pregap)) return cannot_take(sheet, line, no_position);
     } else if (equal_ignoring_case(keyword, "REM")) {
@@ -388,5 +394,11 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
     out.layout.data_offset = mode->data_offset;
     out.layout.start = track.index1 * mode->frame;
     out.layout.first_sector = 0;
+    // The data track ends where the next track of its file begins, its pregap with it.
+    if (chosen + 1 < sheet.tracks.size() && sheet.tracks[chosen + 1].file == track.file) {
+        const cue_track& next = sheet.tracks[chosen + 1];
+        const uint64_t next_start = next.has_index0 ? next.index0 : next.index1;
+        out.layout.track_sectors = next_start > track.index1 ? next_start - track.index1 : 0;
+    }
     return last_session == 1 || disc_sector_of(sheet, chosen, sheet_path, out.layout.first_sector, reason);
 }

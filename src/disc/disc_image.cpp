@@ -134,6 +134,24 @@ bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, cons
     return false;
 }
 
+// An MDF image named by itself, read through the MDS file of its name beside it when that
+// describes this very image: true, with the MDS file among the medium's files.
+bool read_through_its_mds(const input_file& image, const std::string& path, described_track& described,
+                          std::string& reason) {
+    if (path.size() < 4 || !equal_ignoring_case(path.substr(path.size() - 4), ".mdf")) return false;
+    const std::string mds = sibling_with_extension(path, ".mds");
+    input_file file;
+    std::string unused;
+    if (!path_exists(mds) || !open_medium_file(mds, file, unused)) return false;
+    described_track through;
+    const bool read = read_mds_descriptor(file, mds, through, reason);
+    close_input_file(file);
+    if (!read || !is_same_file(image, through.image)) return false;
+    described = through;
+    described.files.insert(described.files.begin(), mds);
+    return true;
+}
+
 // An NRG image's first data track: true when the file is one, with `reason` empty when
 // its track holds a disc.
 bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
@@ -169,12 +187,13 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
     // image first.
     const bool small = track.image.length <= LONGEST_DESCRIPTOR;
     if (!small && read_nrg(track, path, reason)) return reason.empty();
-    // The descriptor files: each names the image beside it that holds the track.
+    // The descriptor files: each names the image beside it that holds the track. An MDF
+    // named by itself is read through the MDS beside it, which says where its track lies.
     described_track described;
-    bool found = false;
+    bool found = read_through_its_mds(track.image, path, described, reason);
     for (const auto read : {read_mds_descriptor, read_ccd_descriptor, read_cue_sheet}) {
-        found = read(track.image, path, described, reason);
         if (found || !reason.empty()) break;
+        found = read(track.image, path, described, reason);
     }
     if (!found && reason.empty() && small && read_nrg(track, path, reason)) return reason.empty();
     if (!found) {
@@ -191,6 +210,18 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
     return track_layout_holds_a_disc(track.image, track.layout, described.image, reason);
 }
 
+// A sheet whose data track ends before the archive on it does (left as it was when the
+// track grew in its BIN file): the archive is read by its file system all the same, but
+// a tool that splits the image by the sheet cuts it short.
+void say_stale_track(const disc_file_source& disc, const std::string& image, const std::string& name) {
+    const disc_layout& layout = disc.track.layout;
+    if (layout.track_sectors == 0 || disc.last_sector() < layout.first_sector + layout.track_sectors) return;
+    report("%s: the sheet's data track ends after sector %llu, before the end of %s (sector %llu); a tool that splits "
+           "the image by the sheet (bchunk, say) would cut it short\n",
+           image.c_str(), static_cast<unsigned long long>(layout.first_sector + layout.track_sectors - 1),
+           name.c_str(), static_cast<unsigned long long>(disc.last_sector()));
+}
+
 }  // namespace
 
 disc_open open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
@@ -202,18 +233,20 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
         report("%s: %s\n", image.c_str(), reason.c_str());
         return disc_open::failed;
     }
-    if (!find_in_root(disc, name, image, reason)) {
-        // A later session's file system gives sectors by the whole disc's numbers, as the
-        // sheet's layout reckons them; one made for its own track alone gives them from 0.
+    bool found = find_in_root(disc, name, image, reason);
+    // A later session's file system gives sectors by the whole disc's numbers, as the
+    // sheet's layout reckons them; one made for its own track alone gives them from 0.
+    if (!found && disc.track.layout.first_sector != 0) {
         std::string other_reason;
-        if (disc.track.layout.first_sector != 0) {
-            disc.track.layout.first_sector = 0;
-            if (find_in_root(disc, name, image, other_reason)) return disc_open::opened;
-        }
+        disc.track.layout.first_sector = 0;
+        found = find_in_root(disc, name, image, other_reason);
+    }
+    if (!found) {
         report("%s: %s\n", image.c_str(), reason.c_str());
         disc.close();
         return disc_open::failed;
     }
+    say_stale_track(disc, image, name);
     return disc_open::opened;
 }
 

@@ -158,9 +158,10 @@ void disc_file_source::close() {
 }
 
 // The file's bytes: offset k of an extent lies in its sector k / 2048.
+// What the image does not hold reads as the file's end does: nothing.
 int64_t disc_file_source::read(uint64_t offset, uint8_t* out, uint32_t length) {
-    if (offset >= length_) return 0;
-    length = uint32_t(std::min<uint64_t>(length, length_ - offset));
+    if (offset >= present_) return 0;
+    length = uint32_t(std::min<uint64_t>(length, present_ - offset));
     uint32_t done = 0;
     uint64_t extent_start = 0;
     int e = 0;

@@ -32,6 +32,9 @@ struct disc_layout {
     uint32_t frame = SECTOR;
     uint32_t data_offset = 0;
     uint64_t first_sector = 0;
+    // The track's sectors where its descriptor says where it ends (a sheet's next track
+    // in the same file); 0 when it runs to the end of the file.
+    uint64_t track_sectors = 0;
 };
 
 struct disc_track {
@@ -59,7 +62,7 @@ struct disc_extent {
 };
 
 // The archive inside a disc image or on a CD drive. Reads end at the file's size, as
-// reads of a file end at its end.
+// reads of a file end at its end, or where an image cut short ends before it.
 class disc_file_source final : public byte_source {
 public:
     disc_file_source() = default;

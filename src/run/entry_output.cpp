@@ -4,6 +4,7 @@
 
 #include "bitmap/bmp_file.h"
 #include "bitmap/png_file.h"
+#include "disc/sectors.h"
 #include "platform/report.h"
 #include "run/listing.h"
 #include "run/messages.h"
@@ -25,6 +26,17 @@ void add_note(entry_report& report, const std::string& text) {
     report.note += text;
 }
 
+// Whether the next entry's reason goes on the run of those before it, whose last said
+// `last`: the same reason with the same numbers, or read errors of a disc on the sectors
+// that follow (a record spans at most RECORD_SECTORS of them).
+constexpr uint64_t RECORD_SECTORS = RECORD_BUFFER_SIZE / SECTOR + 1;
+bool continues_run(const entry_note& last, const entry_note& next) {
+    const read_failure &a = last.failure, &b = next.failure;
+    if (last.code == note_code::read_error && next.code == note_code::read_error && a.sector_known && b.sector_known)
+        return b.sector >= a.sector && b.sector <= a.sector + RECORD_SECTORS;
+    return same_run(last, next);
+}
+
 // One line on standard error (when listing, the entry's note): entry n's file was not
 // written, and why; entries in a row not written for the same reason are said in one
 // line.
@@ -33,13 +45,14 @@ void report_skipped(pass_state& state, int n, const entry_note& note) {
     if (state.settings.gallery) state.output.shown.not_written(n, note_text(note).c_str());
     pass_tally& tally = state.tally;
     tally.had_problem = true;
-    if (tally.pending_first >= 0 && n == tally.pending_last + 1 && same_run(note, tally.pending)) {
+    if (tally.pending_first >= 0 && n == tally.pending_last + 1 && continues_run(tally.pending_last_note, note)) {
         tally.pending_last = n;
+        tally.pending_last_note = note;
         return;
     }
     say_pending(state);
     tally.pending_first = tally.pending_last = n;
-    tally.pending = note;
+    tally.pending = tally.pending_last_note = note;
 }
 
 // Something said of entry n, written all the same.
@@ -173,7 +186,7 @@ void say_pending(pass_state& state) {
     } else {
         const std::string first = bare_name(state, tally.pending_first);
         report("%s to %s not written: %s\n", first.c_str(), bare_name(state, tally.pending_last),
-               run_text(tally.pending).c_str());
+               run_text(tally.pending, tally.pending_last_note).c_str());
     }
     tally.pending_first = tally.pending_last = -1;
 }

@@ -14,6 +14,11 @@ std::string read_failure_text(const read_failure& failure) {
     return system_error_text(failure.error);
 }
 
+std::string image_cut_text(uint64_t image_sectors, uint64_t archive_last_sector) {
+    return "the image ends after sector " + number(image_sectors - 1) + ", before the end of CG.KWZ (sector " +
+           number(archive_last_sector) + ")";
+}
+
 std::string note_text(const entry_note& note) {
     const uint64_t* shared = note.shared;
     const uint64_t* own = note.own;
@@ -34,6 +39,17 @@ std::string note_text(const entry_note& note) {
     case note_code::overlay_ends_inside:
         return "the archive ends inside its overlay record, entry " + number(shared[2]) + " (" + number(shared[0]) +
                " of " + number(shared[1]) + " bytes)";
+    case note_code::image_ends_before:
+        return "the image ends before this entry's record (offset " + number(own[0]) + "; it holds " + number(shared[0]) +
+               " bytes of the archive)";
+    case note_code::image_overlay_ends_before:
+        return "the image ends before its overlay record, entry " + number(own[0]) + " (offset " + number(own[1]) +
+               "; it holds " + number(shared[0]) + " bytes of the archive)";
+    case note_code::image_ends_inside:
+        return "the image ends inside its record (" + number(shared[1]) + " of " + number(shared[2]) + " bytes)";
+    case note_code::image_overlay_ends_inside:
+        return "the image ends inside its overlay record, entry " + number(own[0]) + " (" + number(shared[1]) + " of " +
+               number(shared[2]) + " bytes)";
     case note_code::palette_too_long: return "palette count above " + number(PALETTE_WORDS);
     case note_code::past_record_end: return "data runs past the end of the record buffer";
     case note_code::pixels_too_large: return "image does not fit the pixel buffer";
@@ -43,14 +59,22 @@ std::string note_text(const entry_note& note) {
     return "";
 }
 
-std::string run_text(const entry_note& note) {
+std::string run_text(const entry_note& note, const entry_note& last) {
     switch (note.code) {
+    case note_code::read_error:
+        if (!note.failure.sector_known || last.failure.sector == note.failure.sector) break;
+        return "read error (sectors " + number(note.failure.sector) + " to " + number(last.failure.sector) +
+               " of the disc cannot be read)";
     case note_code::overlay_index_cut:
         return "the archive ends inside its index, before the entries of their overlay records";
     case note_code::repeats_unread: return "they repeat a record that could not be read";
     case note_code::ends_before: return "the archive ends before their records (archive " + number(note.shared[0]) + " bytes)";
     case note_code::overlay_ends_before:
         return "the archive ends before their overlay records (archive " + number(note.shared[0]) + " bytes)";
-    default: return note_text(note);
+    case note_code::image_ends_before: return "the image ends before their records";
+    case note_code::image_overlay_ends_before: return "the image ends before their overlay records";
+    case note_code::image_overlay_ends_inside: return "the image ends inside their overlay records";
+    default: break;
     }
+    return note_text(note);
 }

@@ -12,9 +12,14 @@
 // Said of one entry: "the archive ends before this entry's record (offset 100, archive
 // 90 bytes)".
 std::string note_text(const entry_note& note);
-// Said of several entries in a row, for which same_run() holds: "the archive ends before
-// their records (archive 90 bytes)".
-std::string run_text(const entry_note& note);
+// Said of several entries in a row, from the first to the last: "the archive ends before
+// their records (archive 90 bytes)"; of read errors of a disc, the sectors of the first
+// and of the last.
+std::string run_text(const entry_note& first, const entry_note& last);
 
 // Why a read failed: the system's reason, or the sector of the disc.
 std::string read_failure_text(const read_failure& failure);
+
+// A disc image that ends before the archive on it does, said once: "the image ends after
+// sector 1489, before the end of CG.KWZ (sector 2200)".
+std::string image_cut_text(uint64_t image_sectors, uint64_t archive_last_sector);

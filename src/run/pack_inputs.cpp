@@ -107,9 +107,8 @@ bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
     byte_source& source = *archive.source;
     if (source.present() < source.length()) {
         // The file system says the archive is longer than what the image holds of it.
-        report("%s: the image ends at sector %llu, before the end of %s (sector %llu)\n", archive.disc.track.files[0].c_str(),
-               static_cast<unsigned long long>(sectors_held(archive.disc.track)), ARCHIVE_NAME,
-               static_cast<unsigned long long>(archive.disc.last_sector()));
+        report("%s: %s\n", archive.disc.track.files[0].c_str(),
+               image_cut_text(sectors_held(archive.disc.track), archive.disc.last_sector()).c_str());
         return false;
     }
     if (source.length() > LARGEST_ARCHIVE) {

@@ -96,7 +96,7 @@ struct output_state {
 // them waiting to be said, and what the pass has said and written, for its summary.
 struct pass_tally {
     int pending_first = -1, pending_last = -1;
-    entry_note pending;
+    entry_note pending, pending_last_note;  // said of the first entry of the run, and of its last
     bool had_problem = false;  // a line was said on standard error
     int pictures_written = 0, frames_written = 0, animations_written = 0, entries_not_written = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/report.h"
+#include "run/messages.h"
 #include "run/options.h"
 #include "run/pass.h"
 
@@ -91,6 +92,13 @@ bool open_archive(const std::string& drive, pass_state& state, opened_archive& a
         if (!open_drive_archive(state.archive_path, drive, archive)) return false;
     }
     state.archive = archive.source;
+    // An image cut short (a download or a copy broken off) is said once, before the
+    // entries it leaves out.
+    if (archive.source->present() < archive.source->length()) {
+        report("%s: %s\n", archive.disc.track.files[0].c_str(),
+               image_cut_text(sectors_held(archive.disc.track), archive.disc.last_sector()).c_str());
+        state.tally.had_problem = true;
+    }
     return true;
 }
 

@@ -174,9 +174,10 @@ TEST_F(DiscImages, ImagesThatCannotBeRead) {
     }
 }
 
-// An image cut short in the middle of the archive, a BIN or an ISO: the entries whose
-// records reach into the lost sectors are read errors, each naming the first sector it
-// could not read; the others are pictures as usual.
+// An image cut short in the middle of the archive, a BIN or an ISO, made by xorriso: it
+// is said once, with where CG.KWZ would end; the record the cut goes through is decoded
+// as far as it goes, the entries after it are said in one line; the others are pictures
+// as usual.
 TEST_F(DiscImages, ImageCutInTheMiddleOfTheArchive) {
     sample::archive a;
     for (int n = 0; n < 200; ++n) a.records[n] = sample::standard_record(40, 30, 8, skewed_palette(256, unsigned(n)), asymmetric(40, 30, 256));
@@ -198,20 +199,23 @@ TEST_F(DiscImages, ImageCutInTheMiddleOfTheArchive) {
     sample::write_file(t.root() + "/cut.iso", bytes(iso.begin(), iso.begin() + long(kept_sectors * 2048)));
     const size_t readable = kept_sectors * 2048 - first;  // archive bytes still in the image
 
-    std::string lines;
-    for (int n = 0; n < 1551; ++n) {
-        sample::index_entry where = a.location_of(n);
-        if (where.size == 0 || where.offset + where.size <= readable) continue;
-        const size_t lost = std::max((first + where.offset) / 2048, kept_sectors);
-        lines += skipped(n, "read error (sector " + std::to_string(lost) + " of the disc cannot be read)");
-    }
+    int cut = 0;  // the entry whose record the cut goes through
+    while (a.location_of(cut).offset + a.location_of(cut).size <= readable) ++cut;
+    const std::string cut_line = "tivoka: " + bmp_name(cut) + ": the image ends inside its record (" +
+                                 std::to_string(readable - a.location_of(cut).offset) + " of " +
+                                 std::to_string(a.location_of(cut).size) + " bytes)\n";
+    const std::string lines = cut_line + "tivoka: " + bmp_name(cut + 1) + " to " + bmp_name(1550) +
+                              " not written: the image ends before their records\n";
+    const size_t last_sector = (first + archive.size() + 2047) / 2048 - 1;
     for (const std::string image : {"cut.bin", "cut.iso"}) {
         SCOPED_TRACE(image);
         t.map_drive('D', t.root() + "/" + image);
         run_result r = t.run({"D"});
         EXPECT_EQ(r.out, full_countdown());
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(entry_lines(r.err), collapsed(lines));
+        EXPECT_EQ(entry_lines(r.err), "tivoka: " + t.root() + "/" + image + ": the image ends after sector " +
+                                          std::to_string(kept_sectors - 1) + ", before the end of CG.KWZ (sector " +
+                                          std::to_string(last_sector) + ")\n" + lines);
         for (int n = 0; n < 100; ++n) {
             SCOPED_TRACE(n);
             EXPECT_TRUE(indexed_bmp_matches(t.output(bmp_name(n)), 256,

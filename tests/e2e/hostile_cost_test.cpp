@@ -181,7 +181,7 @@ TEST_F(HostileCosts, FileSystemsThatClaimTooMuch) {
     const uint64_t sectors = claims.size() / 2048;
     sample::write_file(dir + "/CGKWZ000.BMP", bytes());  // read only once the original is
     r = t.run_as(pack_executable(), {"-o", t.root() + "/new.kwz", dir + "/claims.iso", dir + "/CGKWZ000.BMP"});
-    EXPECT_EQ(r.err, "tivoka-pack: " + dir + "/claims.iso: the image ends at sector " + std::to_string(sectors) +
+    EXPECT_EQ(r.err, "tivoka-pack: " + dir + "/claims.iso: the image ends after sector " + std::to_string(sectors - 1) +
                          ", before the end of CG.KWZ (sector " + std::to_string(19 + 2097152 - 1) + ")\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(t.root() + "/new.kwz"));

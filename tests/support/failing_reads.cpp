@@ -1,6 +1,8 @@
 // Preloaded into the tool (LD_PRELOAD) to make its archive unreadable in one place, as
-// a scratch on a disc would: every read of a file named CG.KWZ whose byte range covers
-// the offset in $TIVOKA_FAIL_READ_AT fails with EIO. Other files read as usual.
+// a scratch on a disc would: every read of a file named CG.KWZ (or the name that ends
+// the paths in $TIVOKA_FAIL_READ_FILE, a disc image's) whose byte range meets the bytes
+// from $TIVOKA_FAIL_READ_AT to $TIVOKA_FAIL_READ_TO (one byte without it) fails with
+// EIO. Other files read as usual.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -14,14 +16,19 @@ namespace {
 bool reads_the_scratch(int fd, size_t count, off_t offset) {
     const char* at = std::getenv("TIVOKA_FAIL_READ_AT");
     if (!at || count == 0) return false;
-    const long long scratch = std::atoll(at);
-    if (scratch < offset || scratch >= offset + static_cast<long long>(count)) return false;
+    const long long first = std::atoll(at);
+    const char* to = std::getenv("TIVOKA_FAIL_READ_TO");
+    const long long end = to ? std::atoll(to) : first + 1;
+    if (end <= offset || first >= offset + static_cast<long long>(count)) return false;
+    const char* given = std::getenv("TIVOKA_FAIL_READ_FILE");
+    const char* name = given ? given : "/CG.KWZ";
+    const size_t name_length = std::strlen(name);
     char link[64], path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length < 7) return false;
+    if (length < ssize_t(name_length)) return false;
     path[length] = '\0';
-    return std::strcmp(path + length - 7, "/CG.KWZ") == 0;
+    return std::strcmp(path + length - name_length, name) == 0;
 }
 
 using read_at = ssize_t (*)(int, void*, size_t, off_t);

@@ -3,9 +3,11 @@
 // their overlay records. Every picture carries its entry code as a label.
 //
 //   make_sample_archive OUTPUT            a small archive for the demo
-//   make_sample_archive OUTPUT --full     records of the real sizes, about 200 MB
+//   make_sample_archive --full OUTPUT     records of the real sizes, about 200 MB
+//   ... --random                          the full archive with its pictures as noise
 //   ... --listing FILE                    also what each entry holds, as the tool's
 //                                         listing (--list) shows it
+// The options stand anywhere, before OUTPUT or after it.
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -114,21 +116,23 @@ bool write_listing(const std::string& path, const archive& a, const std::vector<
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: make_sample_archive OUTPUT [--full] [--random] [--listing FILE]\n";
-    if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    bool full = false, random = false;
-    const char* listing = nullptr;
-    for (int i = 2; i < argc; ++i) {
+    const char* usage = "usage: make_sample_archive [--full] [--random] [--listing FILE] OUTPUT\n";
+    bool full = false, random = false, bad = false;
+    const char *listing = nullptr, *output = nullptr;
+    // The options stand anywhere, before the output or after it.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strcmp(argv[i], "--random") == 0) full = random = true;
         else if (std::strcmp(argv[i], "--listing") == 0 && i + 1 < argc) listing = argv[++i];
-        else argc = 0;
+        // A name that begins with '-' is an option mistyped, never a file to write.
+        else if (argv[i][0] == '-' || output) bad = true;
+        else output = argv[i];
     }
-    // A name that begins with '-' is an option mistyped, never a file to write.
-    if (argc < 2 || argv[1][0] == '-') {
+    if (bad || !output) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -171,8 +175,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (!write_file(argv[1], a.build())) {
-        std::fprintf(stderr, "make_sample_archive: cannot write %s\n", argv[1]);
+    if (!write_file(output, a.build())) {
+        std::fprintf(stderr, "make_sample_archive: cannot write %s\n", output);
         return 1;
     }
     if (listing && !write_listing(listing, a, entries)) {
