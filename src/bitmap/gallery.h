@@ -25,17 +25,22 @@ public:
     // does); frames and animations take more as they come.
     void reserve(int entries);
     void record(const gallery_picture& p);
-    // Entry n gave no file, for `reason`.
-    void not_written(int n, const char* reason);
+    // Entry n's picture is written, but `reason` is said of it (a record cut short).
+    void problem(int n, const std::string& reason);
+    // Entries `first` to `last` gave no file, for `reason`, said of them together.
+    void not_written(int first, int last, const std::string& reason);
     // The page, whole, for an archive of `entries` entries.
     std::string page(const output_naming& naming, int entries) const;
 
 private:
-    void append_not_written(std::string& page, const output_naming& naming, std::string& file) const;
-    struct missing_entry {
-        uint16_t entry;
-        char reason[192];
+    struct said {
+        uint16_t first, last;
+        std::string reason;
     };
+    void append_problems(std::string& page, const output_naming& naming, std::string& file) const;
+    void append_not_written(std::string& page, const output_naming& naming, std::string& file,
+                            const std::vector<bool>& shown) const;
     std::vector<gallery_picture> pictures_;
-    std::vector<missing_entry> missing_;
+    std::vector<said> problems_;
+    std::vector<said> missing_;
 };

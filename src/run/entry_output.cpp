@@ -42,7 +42,6 @@ bool continues_run(const entry_note& last, const entry_note& next) {
 // line.
 void report_skipped(pass_state& state, int n, const entry_note& note) {
     if (state.settings.listing) return add_note(state.report, note_text(note));
-    if (state.settings.gallery) state.output.shown.not_written(n, note_text(note).c_str());
     pass_tally& tally = state.tally;
     tally.had_problem = true;
     if (tally.pending_first >= 0 && n == tally.pending_last + 1 && continues_run(tally.pending_last_note, note)) {
@@ -60,7 +59,9 @@ void report_problem(pass_state& state, int n, const entry_note& note) {
     if (state.settings.listing) return add_note(state.report, note_text(note));
     say_pending(state);
     state.tally.had_problem = true;
-    report("%s: %s\n", bare_name(state, n), note_text(note).c_str());
+    const std::string text = note_text(note);
+    if (state.settings.gallery) state.output.shown.problem(n, text);
+    report("%s: %s\n", bare_name(state, n), text.c_str());
 }
 
 entry_note note_of(note_code code, uint64_t first = 0, uint64_t second = 0) {
@@ -181,12 +182,14 @@ bool carry_out(pass_state& state, const pass_step& step) {
 void say_pending(pass_state& state) {
     pass_tally& tally = state.tally;
     if (tally.pending_first < 0) return;
-    if (tally.pending_first == tally.pending_last) {
-        report("%s not written: %s\n", bare_name(state, tally.pending_first), note_text(tally.pending).c_str());
+    const bool one = tally.pending_first == tally.pending_last;
+    const std::string text = one ? note_text(tally.pending) : run_text(tally.pending, tally.pending_last_note);
+    if (state.settings.gallery) state.output.shown.not_written(tally.pending_first, tally.pending_last, text);
+    if (one) {
+        report("%s not written: %s\n", bare_name(state, tally.pending_first), text.c_str());
     } else {
         const std::string first = bare_name(state, tally.pending_first);
-        report("%s to %s not written: %s\n", first.c_str(), bare_name(state, tally.pending_last),
-               run_text(tally.pending, tally.pending_last_note).c_str());
+        report("%s to %s not written: %s\n", first.c_str(), bare_name(state, tally.pending_last), text.c_str());
     }
     tally.pending_first = tally.pending_last = -1;
 }
@@ -203,6 +206,7 @@ void say_summary(pass_state& state) {
 }
 
 bool write_gallery(pass_state& state) {
+    say_pending(state);  // the last run of entries not written is on the page too
     const std::string page = state.output.shown.page(state.settings.naming, ENTRY_COUNT);
     const std::string name = state.settings.naming.directory + "index.html";
     return publish(state, name, reinterpret_cast<const uint8_t*>(page.data()), page.size(), DIRECT_CREATE_ERROR);

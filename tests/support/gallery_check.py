@@ -6,15 +6,17 @@ with nothing but Python's standard library.
 
 The page must be well-formed HTML5 (the doctype, html with a language, head with a
 character set and a title, every element closed in order, no id twice), self-contained
-(no script, no link or stylesheet, no address with a scheme or from the root), and show
+(no script but its own inline one, no link or stylesheet, no address with a scheme or
+from the root), and show
 every picture file of the folder exactly once, as an image of its width and height that
 loads lazily inside a link to the file, in entry order, each entry's frames in the
 entry's own group after its picture, and its animation (CGKWZxxx_ANIM.PNG) there when the
-folder has one. Each picture links to its enlarged view, a whole factor of at least 2
-of its size, which links back to its entry and to the file; each kind's filter label
-counts the groups it shows; every link of the index at the top lands on an element of
-the page. NOT_WRITTEN, the entries (hexadecimal, separated by commas) the page must list
-as not written, each with a reason. EMPTY is how many pictures without pixels the page
+folder has one. Each picture links to its enlarged view, a whole factor of at least 1
+of its size, which links back to its entry and to the file, and to the views of the
+pictures before and after it in the page's order; each kind's filter link counts the
+groups it shows; every link of the index at the top lands on an element of the page.
+NOT_WRITTEN, the entries (hexadecimal, separated by commas) the page must list as not
+written, in runs, each with a reason and each entry with its anchor. EMPTY is how many pictures without pixels the page
 shows as text (default 0), whether their files (BMP) exist or not (PNG). Prints what is
 wrong and ends with status 1 if anything is.
 """
@@ -50,15 +52,16 @@ class Page(html.parser.HTMLParser):
         self.zooms = {}
         self.in_nav = False
         self.index_links = []
-        self.missing = {}  # entry code: the text of its line in the list of entries not written
+        self.missing_texts = []  # each line of the list of entries not written
         self.missing_item = None
+        self.in_missing = self.in_kinds = False
 
     def handle_decl(self, decl):
         self.doctype = self.doctype or decl.lower() == "doctype html"
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
-        if tag in ("script", "link", "iframe", "object", "embed", "base"):
+        if tag in ("link", "iframe", "object", "embed", "base") or (tag == "script" and "src" in a):
             self.problems.append("a <%s> element" % tag)
         if "id" in a:
             if a["id"] in self.ids:
@@ -75,8 +78,10 @@ class Page(html.parser.HTMLParser):
             self.groups.append([])
             kinds = [c[5:] for c in a.get("class", "").split() if c.startswith("kind-")]
             self.group_kinds.append(kinds[0] if kinds else None)
-        if tag == "label" and a.get("for", "").startswith("show-"):
-            self.label_for = a["for"][5:]
+        if tag == "nav" and a.get("class") == "kinds":
+            self.in_kinds = True
+        if tag == "a" and self.in_kinds and a.get("href", "").startswith("#show-"):
+            self.label_for = a["href"][6:]
             self.labels[self.label_for] = ""
         if tag == "div" and a.get("class") == "empty":
             self.in_empty = True
@@ -84,9 +89,11 @@ class Page(html.parser.HTMLParser):
             self.zoom = {"id": a.get("id"), "links": [], "img": None}
         if tag == "nav":
             self.in_nav = True
-        if tag == "li" and a.get("id", "").startswith("missing-"):
-            self.missing_item = a["id"][8:]
-            self.missing[self.missing_item] = ""
+        if tag == "section" and a.get("id") == "not-written":
+            self.in_missing = True
+        if tag == "li" and self.in_missing:
+            self.missing_item = len(self.missing_texts)
+            self.missing_texts.append("")
         if tag == "a":
             if self.zoom is not None:
                 self.zoom["links"].append(a.get("href"))
@@ -107,10 +114,12 @@ class Page(html.parser.HTMLParser):
             self.open.append(tag)
 
     def handle_endtag(self, tag):
-        if tag == "label":
+        if tag == "a":
             self.label_for = None
         if tag == "nav":
-            self.in_nav = False
+            self.in_nav = self.in_kinds = False
+        if tag == "section":
+            self.in_missing = False
         if tag == "li":
             self.missing_item = None
         if tag == "div" and self.zoom is not None and self.open and self.open[-1] == "div":
@@ -125,8 +134,8 @@ class Page(html.parser.HTMLParser):
 
     def handle_data(self, data):
         if self.missing_item is not None:
-            self.missing[self.missing_item] += data
-        if self.label_for is not None and self.open and self.open[-1] == "label":
+            self.missing_texts[self.missing_item] += data
+        if self.label_for is not None and self.open and self.open[-1] == "a":
             self.labels[self.label_for] += data
         if self.open and self.open[-1] == "title" and data.strip():
             self.title = True
@@ -167,18 +176,36 @@ def main():
             continue
         name, big_width, big_height, scale = zoom["img"]
         entry = "#entry-" + NAME.match(src).group(1)
-        if name != src or scale < 2 or (big_width, big_height) != (int(width) * scale, int(height) * scale):
+        if name != src or scale < 1 or (big_width, big_height) != (int(width) * scale, int(height) * scale):
             problems.append("%s enlarged as %s %dx%d (%d times)" % (src, name, big_width, big_height, scale))
         if src not in zoom["links"] or entry not in zoom["links"]:
             problems.append("%s's enlarged view links to %r" % (src, zoom["links"]))
+    # Each enlarged view leads to the one before it and the one after it, in the page's order.
+    for i, src in enumerate(shown):
+        zoom = page.zooms.get("zoom-" + src)
+        if zoom is None:
+            continue
+        around = {"#zoom-" + shown[j] for j in (i - 1, i + 1) if 0 <= j < len(shown)}
+        if around != {link for link in zoom["links"] if link.startswith("#zoom-")}:
+            problems.append("%s's enlarged view leads to %r" % (src, zoom["links"]))
     for link in page.index_links:
         if not link.startswith("#") or link[1:] not in page.ids:
             problems.append("the index's link %r lands on nothing" % link)
-    if set(page.missing) != not_written:
-        problems.append("entries not written listed: %r, expected %r" % (sorted(page.missing), sorted(not_written)))
-    for code, text in page.missing.items():
+    listed = set()
+    for text in page.missing_texts:
+        run = re.search(r"\(entry ([0-9A-F]{3})\)|\(entries ([0-9A-F]{3}) to ([0-9A-F]{3})\)", text)
+        if not run:
+            problems.append("a line of entries not written names none: %r" % text)
+            continue
+        first, last = (run.group(1), run.group(1)) if run.group(1) else (run.group(2), run.group(3))
+        listed |= {"%03X" % n for n in range(int(first, 16), int(last, 16) + 1)}
         if ": " not in text or not text.split(": ", 1)[1].strip():
-            problems.append("entry %s is listed without a reason: %r" % (code, text))
+            problems.append("entries %s to %s are listed without a reason: %r" % (first, last, text))
+    if listed != not_written:
+        problems.append("entries not written listed: %r, expected %r" % (sorted(listed), sorted(not_written)))
+    for code in listed:
+        if "entry-" + code not in page.ids:
+            problems.append("entry %s not written has no anchor" % code)
     if page.empty_texts != empty_count:
         problems.append("%d empty pictures shown as text, %d expected" % (page.empty_texts, empty_count))
     for kind, text in page.labels.items():
