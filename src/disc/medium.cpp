@@ -5,6 +5,7 @@
 
 #include "archive/container.h"
 #include "disc/disc_image.h"
+#include "disc/drive_lookup.h"
 #include "disc/name_match.h"
 #include "platform/input_file.h"
 #include "platform/output_directory.h"
@@ -71,6 +72,15 @@ bool open_on_medium(const medium_root& root, const std::string& name, opened_arc
     return open_archive_file(directory + other, archive);
 }
 
+
+bool open_named_archive(const std::string& argument, std::string& drive_path, opened_archive& archive) {
+    if (names_a_medium(argument)) {
+        drive_path = argument;
+        return open_medium_archive(argument, archive);
+    }
+    drive_path = argument.empty() ? std::string() : std::string(1, argument[0]) + ":\\CG.KWZ";
+    return open_drive_archive(drive_path, argument, archive);
+}
 
 bool open_medium_archive(const std::string& path, opened_archive& archive) {
     const medium_root root = medium_at(path);

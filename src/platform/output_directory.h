@@ -9,6 +9,10 @@
 // not a directory.
 bool make_output_directory(const std::string& directory, std::string& with_separator, std::string& problem);
 
+// Whether files can be made in `directory`: 0, or the system's error (a folder of
+// another user's, a disc mounted read-only).
+unsigned long cannot_write_into(const std::string& directory);
+
 // What the system's version provides: its separators (the first is the one added),
 // whether a prefix of the path is a drive or the root, which is never made, and making
 // one directory (0, or the system's error; an existing directory is no error).

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -7,6 +8,10 @@
 const char* const PATH_SEPARATORS = "/";
 
 bool is_root_prefix(const std::string& part) { return part.find_first_not_of('/') == std::string::npos; }
+
+unsigned long cannot_write_into(const std::string& directory) {
+    return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0 ? 0 : unsigned(errno);
+}
 
 bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 

@@ -13,6 +13,9 @@ namespace {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
+// Windows says no write access by the publishing itself, which cleans up after it.
+unsigned long cannot_write_into(const std::string&) { return 0; }
+
 bool is_absolute_path(const std::string& path) {
     if (path.size() >= 3 && path[1] == ':' && is_separator(path[2])) return true;
     return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);

@@ -19,6 +19,7 @@
 #include "run/pack_options.h"
 #include "run/messages.h"
 #include "run/pack_proof.h"
+#include "run/pack_text.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ std::string kind_refusal(const decoded_entry& entry) {
 
 // Walks the original as the extraction does, keeping what it shows of each entry a
 // picture is given for, and makes each picture that entry's edit.
-bool make_edits(byte_source& original, const std::vector<given_picture>& given, std::vector<entry_edit>& edits) {
+bool make_edits(byte_source& original, const std::vector<given_picture>& given, bool nearest,
+                std::vector<entry_edit>& edits) {
     archive_buffers buffers;
     if (!allocate_buffers(buffers, false)) out_of_memory();
     archive_walk walk(buffers, original);
@@ -71,10 +73,17 @@ bool make_edits(byte_source& original, const std::vector<given_picture>& given, 
             entry_edit edit;
             edit.entry = entry.n;
             edit.file = path;
-            if (!read_picture_file(path, picture, why) || !make_edit(picture, shown, edit, why)) {
+            if (!read_picture_file(path, picture, why) || !make_edit(picture, shown, nearest, edit, why)) {
                 report("%s: %s\n", path.c_str(), why.c_str());
                 good = false;
                 continue;
+            }
+            if (picture.translucent) {
+                const uint64_t first = picture.first_translucent;
+                edit.said.push_back(plural(picture.translucent, "pixel is", "pixels are") +
+                                    " not wholly opaque: their colours are taken as the file stores them, as if opaque "
+                                    "(the first at " + at_text(first, picture.width) + ", " +
+                                    colour_text(&picture.rgb[3 * first]) + ")");
             }
             // A picture left as it was needs nothing more than its count.
             if (!edit.changed) edit.expected = shown_picture();
@@ -167,6 +176,7 @@ int pack(const pack_options& options) {
         return 1;
     case original_part::none: break;
     }
+    if (!prepare_output(options.output)) return 1;
     std::vector<uint8_t> original;
     const bool read = read_original(archive, original);
     const std::string original_name = archive.source->name();
@@ -175,7 +185,7 @@ int pack(const pack_options& options) {
     memory_source original_source(original.data(), original.size(), original_name);
 
     std::vector<entry_edit> edits;
-    if (!make_edits(original_source, given, edits)) return 1;
+    if (!make_edits(original_source, given, options.nearest, edits)) return 1;
     std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
     for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
     std::vector<uint8_t> made;
@@ -196,6 +206,7 @@ int pack(const pack_options& options) {
     }
     int replaced = 0;
     for (const entry_edit& edit : edits) {
+        for (const std::string& line : edit.said) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), line.c_str());
         if (!edit.changed) continue;
         ++replaced;
         for (const std::string& note : edit.notes) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), note.c_str());

@@ -13,30 +13,46 @@
 
 namespace {
 
-// The indices of a palette entry's pixels: the picture's own when it is a palette image;
-// else the original's index at that pixel where it shows the same colour, or the lowest
-// index that shows it.
-bool take_indices(const user_picture& given, const original_entry& original, uint32_t colours,
-                  std::vector<uint8_t>& indices, std::string& refusal) {
+uint32_t key_of(const uint8_t* rgb) { return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]; }
+
+// The entry's palette entry nearest to a colour, by the distance of red, green and blue,
+// ties to the lower index.
+uint8_t nearest_index(const uint8_t* rgb, const shown_picture& shown, uint32_t colours) {
+    uint32_t best = 0;
+    uint64_t best_distance = UINT64_MAX;
+    for (uint32_t i = 0; i < colours; ++i) {
+        uint64_t distance = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int64_t d = int64_t(rgb[c]) - shown.palette[3 * i + c];
+            distance += uint64_t(d * d);
+        }
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = i;
+        }
+    }
+    return uint8_t(best);
+}
+
+// Whether every pixel's colour is one of the entry's palette.
+bool colours_all_in_palette(const user_picture& given, const shown_picture& shown, uint32_t colours) {
+    std::unordered_map<uint32_t, bool> in;
+    for (uint32_t i = 0; i < colours; ++i) in[key_of(&shown.palette[3 * i])] = true;
+    for (size_t i = 0; i < given.rgb.size(); i += 3)
+        if (!in.count(key_of(&given.rgb[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool indices_by_colour(const user_picture& given, const shown_picture& shown, uint32_t colours, bool nearest,
+                       std::vector<uint8_t>& indices, uint64_t& mapped, std::string& refusal) {
     const uint64_t area = uint64_t(given.width) * given.height;
-    if (given.indexed) {
-        for (uint64_t i = 0; i < area; ++i)
-            if (given.indices[i] >= colours) {
-                refusal = "the pixel at " + at_text(i, given.width) + " has index " + std::to_string(given.indices[i]) +
-                          ", beyond the entry's " + std::to_string(colours) + " colours";
-                return false;
-            }
-        indices = given.indices;
-        return true;
-    }
-    const shown_picture& shown = original.shown;
     std::unordered_map<uint32_t, uint8_t> lowest;
-    for (uint32_t i = colours; i-- > 0;) {
-        const uint8_t* c = &shown.palette[3 * i];
-        lowest[uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]] = uint8_t(i);
-    }
+    for (uint32_t i = colours; i-- > 0;) lowest[key_of(&shown.palette[3 * i])] = uint8_t(i);
     indices.resize(size_t(area));
     uint64_t missing = 0, first_missing = 0;
+    mapped = 0;
     for (uint64_t i = 0; i < area; ++i) {
         const uint8_t* rgb = &given.rgb[3 * i];
         const uint32_t x = uint32_t(i % given.width), y = uint32_t(i / given.width);
@@ -47,9 +63,15 @@ bool take_indices(const user_picture& given, const original_entry& original, uin
                 continue;
             }
         }
-        const auto found = lowest.find(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
+        const auto found = lowest.find(key_of(rgb));
         if (found != lowest.end()) {
             indices[i] = found->second;
+            continue;
+        }
+        if (nearest) {
+            // Each colour's nearest is found once.
+            indices[i] = lowest[key_of(rgb)] = nearest_index(rgb, shown, colours);
+            ++mapped;
             continue;
         }
         if (missing++ == 0) first_missing = i;
@@ -60,6 +82,8 @@ bool take_indices(const user_picture& given, const original_entry& original, uin
     if (missing > 1) refusal += " (nor are the colours of " + plural(missing - 1, "more pixel", "more pixels") + ")";
     return false;
 }
+
+namespace {
 
 const char* form_text(entry_kind kind) {
     switch (kind) {
@@ -86,18 +110,25 @@ void take_colours(const user_picture& given, record_picture& record, entry_edit&
     if (rounded) edit.notes.push_back(plural(rounded, "pixel", "pixels") + " rounded to the archive's 15-bit colours");
 }
 
-// A palette picture's indices and its record's palette: the entries the file changes
-// (after rounding to colour words) become the record's, and the count grows to what the
-// change needs, never below the original's.
-bool take_palette_and_indices(const user_picture& given, const original_entry& original, record_picture& record,
-                              entry_edit& edit, std::string& refusal) {
+// A palette picture's indices and its record's palette. A palette is a set of colours:
+// a picture whose every colour is in the entry's palette, whatever its own palette's
+// order or length, is read by its colours (so is any other picture but a palette edit).
+// A palette picture of the entry's whole palette in its order, with colours changed, is
+// a palette edit: the entries it changes (after rounding to colour words) become the
+// record's, the count growing to what the change needs, never below the original's; and
+// its indices are taken as they are. With `nearest`, a colour the palette does not have
+// takes its nearest colour's index.
+bool take_palette_and_indices(const user_picture& given, const original_entry& original, bool nearest,
+                              record_picture& record, entry_edit& edit, std::string& refusal) {
     const shown_picture& shown = original.shown;
     const uint32_t colours = palette_size_of(shown.form);
     uint16_t table[PALETTE_WORDS];
     for (uint32_t i = 0; i < PALETTE_WORDS; ++i) table[i] = uint16_t(read_u16be(original.palette_table + 2 * i));
     uint32_t needed = 0;
     uint64_t rounded = 0;
-    if (given.indexed) {
+    const bool palette_edit = given.indexed && !nearest && given.palette_entries() == colours &&
+                              !colours_all_in_palette(given, shown, colours);
+    if (palette_edit) {
         const uint32_t given_colours = std::min(given.palette_entries(), colours);
         for (uint32_t i = 0; i < given_colours; ++i) {
             if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
@@ -111,7 +142,13 @@ bool take_palette_and_indices(const user_picture& given, const original_entry& o
             needed = i + 1;
         }
     }
-    if (!take_indices(given, original, colours, record.indices, refusal)) return false;
+    uint64_t mapped = 0;
+    if (palette_edit)
+        record.indices = given.indices;
+    else if (!indices_by_colour(given, shown, colours, nearest, record.indices, mapped, refusal))
+        return false;
+    if (mapped)
+        edit.notes.push_back(plural(mapped, "pixel", "pixels") + " mapped to the nearest colours of the entry's palette");
     const bool standard = original.kind == entry_kind::eight_bit || original.kind == entry_kind::four_bit;
     const uint32_t count = standard ? std::max(original.record_palette_count, needed) : colours;
     record.palette.assign(table, table + count);
@@ -125,7 +162,8 @@ bool take_palette_and_indices(const user_picture& given, const original_entry& o
 
 }  // namespace
 
-bool make_edit(const user_picture& given, const original_entry& original, entry_edit& edit, std::string& refusal) {
+bool make_edit(const user_picture& given, const original_entry& original, bool nearest, entry_edit& edit,
+               std::string& refusal) {
     const shown_picture& shown = original.shown;
     const bool screen = original.kind == entry_kind::screen;
     if (screen && (given.width != SCREEN_WIDTH || given.height != SCREEN_HEIGHT)) {
@@ -139,7 +177,7 @@ bool make_edit(const user_picture& given, const original_entry& original, entry_
     record.form = shown.form;
     if (shown.form == picture_form::direct)
         take_colours(given, record, edit);
-    else if (!take_palette_and_indices(given, original, record, edit, refusal))
+    else if (!take_palette_and_indices(given, original, nearest, record, edit, refusal))
         return false;
     show_record_picture(record, original.palette_table, edit.expected);
     edit.palette_changed = edit.expected.palette != shown.palette;

@@ -27,10 +27,20 @@ struct entry_edit {
     std::vector<uint8_t> record;
     shown_picture expected;    // what the new record must decode to
     std::vector<std::string> notes;  // said of the entry when it is replaced
+    std::vector<std::string> said;   // said of the picture whether it is replaced or not
     std::string description;   // "8-bit, 320 x 240"
 };
 
 // Makes the edit of an entry of the standard kinds or a screen; a sheet's or a portrait's
-// picture is taken only when it is the original's. False, with `refusal` saying why in a
+// picture is taken only when it is the original's. With `nearest`, colours the entry's
+// palette does not have take the nearest it has. False, with `refusal` saying why in a
 // few words, when the picture cannot be that entry's.
-bool make_edit(const user_picture& given, const original_entry& original, entry_edit& edit, std::string& refusal);
+bool make_edit(const user_picture& given, const original_entry& original, bool nearest, entry_edit& edit,
+               std::string& refusal);
+
+// A picture's palette indices by their colours: the original's index at each pixel
+// (`shown`) where the colour is unchanged, else the lowest index of that colour among the
+// first `colours`, else with `nearest` the nearest's (`mapped` counts those pixels);
+// false, with `refusal` naming the first colour missing, otherwise.
+bool indices_by_colour(const user_picture& given, const shown_picture& shown, uint32_t colours, bool nearest,
+                       std::vector<uint8_t>& indices, uint64_t& mapped, std::string& refusal);

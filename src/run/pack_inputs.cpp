@@ -20,11 +20,6 @@ std::string base_name(const std::string& path) {
     return path.substr(at);
 }
 
-bool drive_form(const std::string& argument) {
-    return argument.size() == 1 || (argument.size() <= 3 && argument[1] == ':' &&
-                                    (argument.size() == 2 || is_separator(argument[2])));
-}
-
 }  // namespace
 
 std::string entry_name(int n) {
@@ -96,11 +91,8 @@ bool read_picture_file(const std::string& path, user_picture& picture, std::stri
 }
 
 bool open_original(const std::string& argument, opened_archive& archive) {
-    if (names_a_medium(argument) || (!drive_form(argument) && path_exists(argument)))
-        return open_medium_archive(argument, archive);
-    if (drive_form(argument)) return open_drive_archive(std::string(1, argument[0]) + ":\\CG.KWZ", argument, archive);
-    report("%s: no such file or folder\n", argument.c_str());
-    return false;
+    std::string drive_path;
+    return open_named_archive(argument, drive_path, archive);
 }
 
 bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
@@ -125,6 +117,25 @@ bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
             return false;
         }
         at += uint64_t(got);
+    }
+    return true;
+}
+
+bool prepare_output(const std::string& output) {
+    if (is_directory(output)) {
+        report("-o %s is a folder; name the new archive's file\n", output.c_str());
+        return false;
+    }
+    const size_t cut = output.find_last_of(PATH_SEPARATORS);
+    if (cut == std::string::npos) return true;
+    std::string folder, problem;
+    if (!make_output_directory(output.substr(0, cut + 1), folder, problem)) {
+        report("%s\n", problem.c_str());
+        return false;
+    }
+    if (const unsigned long error = cannot_write_into(output.substr(0, cut + 1))) {
+        report("-o %s: no file can be made in its folder (%s)\n", output.c_str(), system_error_text(error));
+        return false;
     }
     return true;
 }

@@ -25,7 +25,8 @@ bool gather_pictures(const std::vector<std::string>& arguments, std::vector<give
 // The picture in the file; false with `why` when it cannot be read or taken.
 bool read_picture_file(const std::string& path, user_picture& picture, std::string& why);
 
-// The original as tivoka opens a medium: a drive letter, or a path; false, with a line.
+// The original as tivoka opens its argument: a path names the medium, anything else a
+// drive letter; false, with a line.
 bool open_original(const std::string& argument, opened_archive& archive);
 // Its bytes, all of them; false, with a line, when they cannot all be read, or the disc
 // image holds fewer than its file system says.
@@ -37,6 +38,11 @@ bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes);
 enum class original_part { none, archive, medium_file };
 original_part part_of_the_original(const std::string& output, const std::string& argument,
                                    const opened_archive& archive, std::string& file_named);
+
+// Where the new archive goes, made ready before any work: its folder made with its
+// parents when missing, as tivoka's -o folder is; false, with a line, when it cannot be,
+// or cannot take a file, or NEW is a folder.
+bool prepare_output(const std::string& output);
 
 // "CGKWZ0AB": entry n as the messages name it.
 std::string entry_name(int n);

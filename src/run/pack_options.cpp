@@ -13,6 +13,8 @@ const char* const PACK_HELP_TEXT =
     "file named as tivoka names it (CGKWZ0AB.BMP), or a folder of such files. NEW is\n"
     "written only when every entry of it is proven to decode as it should.\n"
     "  -o, --output=NEW  the new archive; never the original\n"
+    "      --nearest     a colour an entry's palette does not have takes its nearest\n"
+    "                    colour there (without it, such a picture is refused)\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 
@@ -41,6 +43,8 @@ pack_options_result parse_pack_options(int argc, char** argv, pack_options& opti
             return pack_options_result::help;
         } else if (std::strcmp(argument, "--version") == 0) {
             return pack_options_result::version;
+        } else if (std::strcmp(argument, "--nearest") == 0) {
+            options.nearest = true;
         } else if (const char* value = nullptr; option_with_value(argc, argv, i, "-o", "--output", value)) {
             if (!value || !*value) return bad("the new archive's path must follow", argument[1] == '-' ? "--output" : "-o");
             if (has_output) return bad("only one new archive is made; -o is given twice", "");

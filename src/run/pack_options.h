@@ -8,6 +8,7 @@ struct pack_options {
     std::string output;                 // -o, --output: the new archive
     std::string original;               // the first argument that is not an option
     std::vector<std::string> pictures;  // files and folders of pictures
+    bool nearest = false;               // --nearest: colours not in a palette take the nearest
 };
 
 enum class pack_options_result { run, help, version, bad };

@@ -84,13 +84,7 @@ bool output_directory_for(const run_options& options, std::string& directory) {
 // A path names the medium itself; otherwise only the first character of the argument
 // names the drive.
 bool open_archive(const std::string& drive, pass_state& state, opened_archive& archive) {
-    if (names_a_medium(drive)) {
-        state.archive_path = drive;
-        if (!open_medium_archive(drive, archive)) return false;
-    } else {
-        if (!drive.empty()) state.archive_path = std::string(1, drive[0]) + ":\\CG.KWZ";
-        if (!open_drive_archive(state.archive_path, drive, archive)) return false;
-    }
+    if (!open_named_archive(drive, state.archive_path, archive)) return false;
     state.archive = archive.source;
     // An image cut short (a download or a copy broken off) is said once, before the
     // entries it leaves out.

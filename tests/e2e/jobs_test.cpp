@@ -86,14 +86,14 @@ TEST(Jobs, EveryCountAsOneCore) {
     }
 }
 
-// The archive is read once whatever the cores: the bytes the tool reads from the kernel
-// with -j 8 are those it reads with -j 1.
+// The archive is read once whatever the cores: the bytes the tool reads from it with
+// -j 8 are those it reads with -j 1.
 TEST(Jobs, TheArchiveIsReadOnce) {
     if (under_wine()) GTEST_SKIP() << "counted through a library the Linux build loads";
     tool_run t;
     t.put_archive(sample::read_file(sample_archive(t)));
     t.preload(TIVOKA_PROCESS_FIGURES);
-    t.set_env("TIVOKA_READ_COUNT", t.root() + "/read-count");
+    t.set_env("TIVOKA_ARCHIVE_READ", t.root() + "/read-count");
     std::string read[2];
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(t.run({i ? "-j8" : "-j1", "--png", "--frames", "-q", "D"}).status, 0);

@@ -1,12 +1,35 @@
 // Preloaded into the tool (LD_PRELOAD) to tell figures of its process when it ends: the
 // bytes it read from the kernel (rchar of /proc/self/io) go to the file named in
-// $TIVOKA_READ_COUNT, its peak resident memory in KiB (VmHWM of /proc/self/status: the
-// peak of its own image, not of the test process it was forked from) to the file named
-// in $TIVOKA_PEAK_MEMORY.
+// $TIVOKA_READ_COUNT, the bytes it read from files named CG.KWZ alone (whatever else a
+// runtime reads) to the file named in $TIVOKA_ARCHIVE_READ, its peak resident memory in
+// KiB (VmHWM of /proc/self/status: the peak of its own image, not of the test process it
+// was forked from) to the file named in $TIVOKA_PEAK_MEMORY.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+std::atomic<long long> archive_bytes{0};
+
+bool is_the_archive(int fd) {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    return length >= 7 && std::memcmp(path + length - 7, "/CG.KWZ", 7) == 0;
+}
+
+using read_at = ssize_t (*)(int, void*, size_t, off_t);
+
+ssize_t counted(read_at real, int fd, void* buffer, size_t count, off_t offset) {
+    const ssize_t got = real(fd, buffer, count, offset);
+    if (got > 0 && std::getenv("TIVOKA_ARCHIVE_READ") && is_the_archive(fd)) archive_bytes += got;
+    return got;
+}
 
 // Copies the number after `key` in the file at `source` to the file the variable names.
 void report(const char* variable, const char* source, const char* key) {
@@ -28,6 +51,21 @@ void report(const char* variable, const char* source, const char* key) {
 __attribute__((destructor)) void report_figures() {
     report("TIVOKA_READ_COUNT", "/proc/self/io", "rchar: %lld");
     report("TIVOKA_PEAK_MEMORY", "/proc/self/status", "VmHWM: %lld kB");
+    if (const char* archive = std::getenv("TIVOKA_ARCHIVE_READ"))
+        if (std::FILE* out = std::fopen(archive, "w")) {
+            std::fprintf(out, "%lld\n", archive_bytes.load());
+            std::fclose(out);
+        }
 }
 
 }  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static read_at real = reinterpret_cast<read_at>(dlsym(RTLD_NEXT, "pread"));
+    return counted(real, fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+    static read_at real = reinterpret_cast<read_at>(dlsym(RTLD_NEXT, "pread64"));
+    return counted(real, fd, buffer, count, offset);
+}
