@@ -34,13 +34,17 @@ uint8_t nearest_index(const uint8_t* rgb, const shown_picture& shown, uint32_t c
     return uint8_t(best);
 }
 
-// Whether every pixel's colour is one of the entry's palette.
-bool colours_all_in_palette(const user_picture& given, const shown_picture& shown, uint32_t colours) {
+// Whether a palette picture is a palette edit: the file holds as many palette entries as
+// the entry shows, and among them a colour the entry's palette does not have (a palette
+// editor's change). A palette of another length, or of the entry's colours in another
+// order, is an editor's own arrangement of the colours it saves.
+bool is_palette_edit(const user_picture& given, const shown_picture& shown, uint32_t colours) {
+    if (!given.indexed || given.palette_entries() != colours) return false;
     std::unordered_map<uint32_t, bool> in;
     for (uint32_t i = 0; i < colours; ++i) in[key_of(&shown.palette[3 * i])] = true;
-    for (size_t i = 0; i < given.rgb.size(); i += 3)
-        if (!in.count(key_of(&given.rgb[i]))) return false;
-    return true;
+    for (uint32_t i = 0; i < colours; ++i)
+        if (!in.count(key_of(&given.palette[3 * i]))) return true;
+    return false;
 }
 
 }  // namespace
@@ -111,13 +115,12 @@ void take_colours(const user_picture& given, record_picture& record, entry_edit&
 }
 
 // A palette picture's indices and its record's palette. A palette is a set of colours:
-// a picture whose every colour is in the entry's palette, whatever its own palette's
-// order or length, is read by its colours (so is any other picture but a palette edit).
-// A palette picture of the entry's whole palette in its order, with colours changed, is
-// a palette edit: the entries it changes (after rounding to colour words) become the
-// record's, the count growing to what the change needs, never below the original's; and
-// its indices are taken as they are. With `nearest`, a colour the palette does not have
-// takes its nearest colour's index.
+// a picture is read by its colours, whatever its own palette's order or length, but for
+// a palette edit (the entry's whole palette with colours changed, as a palette editor
+// leaves it): then the entries it changes (after rounding to colour words) become the
+// record's, the count growing to what the change needs, never below the original's, and
+// its indices are taken as they are. With `nearest`, there is no palette edit, and a
+// colour the palette does not have takes its nearest colour's index.
 bool take_palette_and_indices(const user_picture& given, const original_entry& original, bool nearest,
                               record_picture& record, entry_edit& edit, std::string& refusal) {
     const shown_picture& shown = original.shown;
@@ -126,8 +129,7 @@ bool take_palette_and_indices(const user_picture& given, const original_entry& o
     for (uint32_t i = 0; i < PALETTE_WORDS; ++i) table[i] = uint16_t(read_u16be(original.palette_table + 2 * i));
     uint32_t needed = 0;
     uint64_t rounded = 0;
-    const bool palette_edit = given.indexed && !nearest && given.palette_entries() == colours &&
-                              !colours_all_in_palette(given, shown, colours);
+    const bool palette_edit = !nearest && is_palette_edit(given, shown, colours);
     if (palette_edit) {
         const uint32_t given_colours = std::min(given.palette_entries(), colours);
         for (uint32_t i = 0; i < given_colours; ++i) {

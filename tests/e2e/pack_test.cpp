@@ -332,6 +332,25 @@ TEST(Pack, EntriesThatRepeatAnEditedRecordStillShowTheOldOne) {
                         decode_image(sample::read_file(edited1)), "CGKWZ001");
 }
 
+// What is said of a picture whose colours are not all in the palette of the entry whose
+// picture is `entry_file`: the first such colour, and how many more pixels have one.
+std::string colours_not_in(const std::string& entry_file, const std::string& given) {
+    const bytes file = sample::read_file(entry_file);
+    std::vector<rgb> palette;
+    for (uint32_t i = 0; i < u32le(file, 46); ++i) palette.push_back(bmp_palette_entry(file, int(i)));
+    const picture p = decode_image(sample::read_file(given));
+    int missing = 0;
+    std::string first;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const rgb c = p.at(x, y);
+            if (std::find(palette.begin(), palette.end(), c) != palette.end()) continue;
+            if (missing++ == 0)
+                first = "colour #" + hex(c) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") is not in the entry's palette";
+        }
+    return missing > 1 ? first + " (nor are the colours of " + std::to_string(missing - 1) + " more pixels)" : first;
+}
+
 struct refusal_case {
     const char* name;
     // Makes the pictures to give from the extracted folders; returns what to pass.
@@ -346,9 +365,11 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     pack_area area(archive);
     const std::string bmp = area.extract(area.original, "bmp"), png = area.extract(area.original, "png", true);
     int made_count = 0;
+    std::vector<std::string> made_pictures;
     auto one = [&](const std::string& from, const std::string& to, const std::string& operation) {
         const std::string target = area.folder("r" + std::to_string(made_count++)) + "/" + to;
         edit(from, target, operation);
+        made_pictures.push_back(target);
         return std::vector<std::string>{target};
     };
     auto copy = [&](const std::string& from, const std::string& to) {
@@ -381,9 +402,10 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
         {"a record too long for the buffer",
          [&](pack_area&, const std::string&, const std::string& p) { return one(p + "/CGKWZ038.PNG", "CGKWZ038.PNG", "crop 300 300"); },
          [](const std::string& p) { return p + ": 300 x 300: its record would not fit the record buffer of 167168 bytes"; }},
+        // Its colours, not its indices, are held against the entry's 16.
         {"an 8-bit picture for a 4-bit entry",
          [&](pack_area&, const std::string& b, const std::string&) { return one(b + "/CGKWZ000.BMP", "CGKWZ030.BMP", "pixel 0 0 200"); },
-         [](const std::string& p) { return p + ": the pixel at (0, 0) has index 200, beyond the entry's 16 colours"; }},
+         [&](const std::string& p) { return p + ": " + colours_not_in(bmp + "/CGKWZ030.BMP", made_pictures.back()); }},
     };
     for (const refusal_case& c : table) {
         SCOPED_TRACE(c.name);
