@@ -59,18 +59,30 @@ bool same_ignoring_case(const std::string& text, size_t at, const char* wanted) 
     return true;
 }
 
+// The number of `digits` hexadecimal digits at `at`, or -1.
+int hex_at(const std::string& text, size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        const int digit = at + i < text.size() ? digit_value(text[at + i]) : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
 }  // namespace
 
-int entry_of_file_name(const std::string& file_name) {
+bool read_picture_name(const std::string& file_name, picture_name& out) {
+    out = picture_name();
     const size_t prefix = std::string(FILE_NAME_PREFIX).size();
-    if (file_name.size() != prefix + 3 + 4 || !same_ignoring_case(file_name, 0, FILE_NAME_PREFIX)) return -1;
-    if (!same_ignoring_case(file_name, prefix + 3, ".BMP") && !same_ignoring_case(file_name, prefix + 3, ".PNG"))
-        return -1;
-    int n = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        const int digit = digit_value(file_name[prefix + i]);
-        if (digit < 0) return -1;
-        n = n * 16 + digit;
+    if (!same_ignoring_case(file_name, 0, FILE_NAME_PREFIX) || (out.entry = hex_at(file_name, prefix, 3)) < 0) return false;
+    size_t at = prefix + 3;
+    if (at < file_name.size() && file_name[at] == '_') {
+        out.animation = same_ignoring_case(file_name, at + 1, "ANIM");
+        out.frame = out.animation ? 0 : hex_at(file_name, at + 1, 2);
+        if (out.frame < 0) return false;
+        at += out.animation ? 5 : 3;
     }
-    return n;
+    if (file_name.size() != at + 4) return false;
+    return same_ignoring_case(file_name, at, ".PNG") || (!out.animation && same_ignoring_case(file_name, at, ".BMP"));
 }

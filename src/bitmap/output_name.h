@@ -24,8 +24,13 @@ void build_animation_name(std::string& name, const output_naming& naming, int n,
 // The same without the directory, which every file shares.
 void build_file_name(std::string& name, const output_naming& naming, int n, int frame = 0);
 
-// The entry whose picture a file of that name holds, read back as the names are built:
-// the prefix, three hexadecimal digits and ".BMP" or ".PNG", in either case; -1 for any
-// other name (a frame's, an animation's). Whether the archive has that entry is the
-// caller's to know.
-int entry_of_file_name(const std::string& file_name);
+// What a file of that name holds, read back as the names are built, in either case: the
+// prefix, three hexadecimal digits, for a frame "_" and two more or for an animation
+// "_ANIM", and ".BMP" or ".PNG" (an animation's only ".PNG"). False for any other name.
+// Whether the archive has that entry is the caller's to know.
+struct picture_name {
+    int entry = -1;
+    int frame = 0;  // 0: the entry's own picture
+    bool animation = false;
+};
+bool read_picture_name(const std::string& file_name, picture_name& out);

@@ -15,6 +15,7 @@
 #include "platform/output_file.h"
 #include "platform/report.h"
 #include "run/pack_edit.h"
+#include "run/pack_edits.h"
 #include "run/pack_inputs.h"
 #include "run/pack_options.h"
 #include "run/messages.h"
@@ -30,69 +31,6 @@ constexpr size_t ENTRIES_NAMED = 8;  // in a line that names changed entries
     std::exit(1);
 }
 
-// Why tivoka writes no file for an entry, or empty when it writes one.
-std::string kind_refusal(const decoded_entry& entry) {
-    if (entry.status == entry_status::picture) return "";
-    const std::string refusal = "tivoka writes no picture for its entry";
-    return entry.status == entry_status::no_picture ? refusal : refusal + ": " + note_text(entry.why);
-}
-
-// Walks the original as the extraction does, keeping what it shows of each entry a
-// picture is given for, and makes each picture that entry's edit.
-bool make_edits(byte_source& original, const std::vector<given_picture>& given, bool nearest,
-                std::vector<entry_edit>& edits) {
-    archive_buffers buffers;
-    if (!allocate_buffers(buffers, false)) out_of_memory();
-    archive_walk walk(buffers, original);
-    if (walk.begin() != index_load::loaded) {
-        report("%s is not an archive (it does not begin with SIFF)\n", original.name());
-        return false;
-    }
-    if (buffers.index_entries < ENTRY_COUNT) {
-        report("%s ends inside its index, so no new archive can be made from it\n", original.name());
-        return false;
-    }
-    bool good = true;
-    for (size_t next = 0; next < given.size() && walk.next();) {
-        const decoded_entry& entry = walk.entry();
-        for (; next < given.size() && given[next].entry == entry.n; ++next) {
-            const std::string& path = given[next].path;
-            original_entry shown;
-            shown.kind = entry.kind;
-            if (const std::string refusal = kind_refusal(entry); !refusal.empty()) {
-                report("%s: %s\n", path.c_str(), refusal.c_str());
-                good = false;
-                continue;
-            }
-            show_picture(entry.image, shown.shown);
-            std::memcpy(shown.palette_table, buffers.palette, sizeof shown.palette_table);
-            if (entry.kind == entry_kind::eight_bit || entry.kind == entry_kind::four_bit)
-                shown.record_palette_count = read_u16be(buffers.record.data() + STANDARD_PALETTE_COUNT_AT);
-            user_picture picture;
-            std::string why;
-            entry_edit edit;
-            edit.entry = entry.n;
-            edit.file = path;
-            if (!read_picture_file(path, picture, why) || !make_edit(picture, shown, nearest, edit, why)) {
-                report("%s: %s\n", path.c_str(), why.c_str());
-                good = false;
-                continue;
-            }
-            if (picture.translucent) {
-                const uint64_t first = picture.first_translucent;
-                edit.said.push_back(plural(picture.translucent, "pixel is", "pixels are") +
-                                    " not wholly opaque: their colours are taken as the file stores them, as if opaque "
-                                    "(the first at " + at_text(first, picture.width) + ", " +
-                                    colour_text(&picture.rgb[3 * first]) + ")");
-            }
-            // A picture left as it was needs nothing more than its count.
-            if (!edit.changed) edit.expected = shown_picture();
-            edits.push_back(std::move(edit));
-        }
-    }
-    return good;
-}
-
 // The original with each changed entry's record appended and its index entry pointed at
 // it. Entries of size 0 after it, which decode the record buffer again, are pointed at
 // the record they repeated, so that they still show what they showed.
@@ -102,7 +40,7 @@ bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<co
     made = original;
     for (int n = 0; n < ENTRY_COUNT; ++n) {
         const entry_edit* edit = edit_of[size_t(n)];
-        if (!edit || !edit->changed) continue;
+        if (!edit || edit->record.empty()) continue;
         if (made.size() + edit->record.size() > LARGEST_ARCHIVE) {
             report("the new archive would be larger than an archive's 32-bit offsets reach\n");
             return false;
@@ -113,7 +51,7 @@ bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<co
         if (repeated < 0) continue;
         const index_entry old = entry_in(index, repeated);
         for (int m = n + 1; m < ENTRY_COUNT && repeats_the_record_before(entry_in(index, m)); ++m) {
-            if (edit_of[size_t(m)] && edit_of[size_t(m)]->changed) break;
+            if (edit_of[size_t(m)] && !edit_of[size_t(m)]->record.empty()) break;
             put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, m, old);
         }
     }
@@ -185,7 +123,7 @@ int pack(const pack_options& options) {
     memory_source original_source(original.data(), original.size(), original_name);
 
     std::vector<entry_edit> edits;
-    if (!make_edits(original_source, given, options.nearest, edits)) return 1;
+    if (!make_edits(original_source, original, given, options.nearest, edits)) return 1;
     std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
     for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
     std::vector<uint8_t> made;
@@ -204,17 +142,18 @@ int pack(const pack_options& options) {
         report("%s not written: %s\n", options.output.c_str(), publish_failure_reason(out));
         return 1;
     }
-    int replaced = 0;
+    size_t replaced = 0, unchanged = 0;
     for (const entry_edit& edit : edits) {
+        if (!edit.given) continue;
         for (const std::string& line : edit.said) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), line.c_str());
+        (edit.changed ? replaced : unchanged) += edit.pictures;
         if (!edit.changed) continue;
-        ++replaced;
         for (const std::string& note : edit.notes) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), note.c_str());
         std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), edit.file.c_str(),
                     edit.description.c_str());
     }
-    std::printf("tivoka-pack: %d pictures replaced, %d unchanged; %s %llu bytes\n", replaced,
-                int(edits.size()) - replaced, options.output.c_str(), static_cast<unsigned long long>(made.size()));
+    std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
+                options.output.c_str(), static_cast<unsigned long long>(made.size()));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

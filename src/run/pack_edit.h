@@ -21,11 +21,16 @@ struct original_entry {
 
 struct entry_edit {
     int entry = -1;
-    std::string file;          // the picture's path as it was found
-    bool changed = false;      // false: the picture is the original's, and left alone
+    std::string file;          // the picture's path as it was found (a composite's: its files)
+    bool given = true;         // false: an entry that changes with an edit of another's record
+    size_t pictures = 1;       // the files given for it
+    bool changed = false;      // false: the entry shows what it showed
     bool palette_changed = false;
-    std::vector<uint8_t> record;
-    shown_picture expected;    // what the new record must decode to
+    std::vector<uint8_t> record;  // the entry's new record; empty when it keeps its own
+    shown_picture expected;    // what the entry must decode to, when changed
+    // A sheet's or a portrait's other frames, as drawn, when changed.
+    bool frames_expected = false;
+    std::vector<std::vector<uint8_t>> expected_frames;
     std::vector<std::string> notes;  // said of the entry when it is replaced
     std::vector<std::string> said;   // said of the picture whether it is replaced or not
     std::string description;   // "8-bit, 320 x 240"

@@ -9,6 +9,7 @@
 #include "platform/output_directory.h"
 #include "platform/report.h"
 #include "run/messages.h"
+#include "run/pack_text.h"
 
 namespace {
 
@@ -22,29 +23,58 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-std::string entry_name(int n) {
-    std::string name;
-    build_file_name(name, output_naming(), n);
-    return name.substr(0, name.size() - 4);
+std::string entry_name(int n) { return picture_label(n, 0); }
+
+namespace {
+
+constexpr size_t NAMES_SAID = 8;  // in a line that names files passed over
+
+const char* const NO_ENTRYS_NAME =
+    "its name is no entry's picture (CGKWZ000 to CGKWZ60E, a frame of one as CGKWZ2B4_01, .BMP or .PNG)";
+
+// A folder's files: each entry's picture or frame is given; its animations and the
+// gallery's page are passed over without a word, anything else in one line.
+bool gather_folder(const std::string& argument, std::vector<given_picture>& out) {
+    std::string folder = argument;
+    if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
+    std::vector<std::string> names = regular_files_in(folder, [](const std::string&) { return true; });
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> passed_over;
+    size_t taken = 0;
+    for (const std::string& name : names) {
+        picture_name read;
+        if (read_picture_name(name, read) && read.entry < ENTRY_COUNT) {
+            if (read.animation) continue;
+            out.push_back({read.entry, read.frame, folder + name});
+            ++taken;
+        } else if (name != "index.html") {
+            passed_over.push_back(name);
+        }
+    }
+    if (!passed_over.empty()) {
+        std::string text;
+        for (size_t i = 0; i < passed_over.size() && i < NAMES_SAID; ++i) text += (i ? ", " : "") + passed_over[i];
+        if (passed_over.size() > NAMES_SAID) text += " and " + std::to_string(passed_over.size() - NAMES_SAID) + " more";
+        report("%s: %s passed over, no entry's picture: %s\n", argument.c_str(),
+               plural(passed_over.size(), "file", "files").c_str(), text.c_str());
+    }
+    if (taken > 0) return true;
+    // A folder named like a picture, or the wrong folder: nothing would be packed.
+    report("%s: a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", argument.c_str());
+    return false;
 }
+
+}  // namespace
 
 bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out) {
     bool good = true;
     for (const std::string& argument : arguments) {
         if (is_directory(argument)) {
-            std::string folder = argument;
-            if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
-            std::vector<std::string> names = regular_files_in(
-                folder, [&](const std::string& name) { return entry_of_file_name(name) >= 0; });
-            if (names.empty()) {
-                // A folder named like a picture, or the wrong folder: nothing would be packed.
-                report("%s: a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", argument.c_str());
-                good = false;
-            }
-            std::sort(names.begin(), names.end());
-            for (const std::string& name : names) out.push_back({entry_of_file_name(name), folder + name});
+            good = gather_folder(argument, out) && good;
         } else if (is_regular_file(argument)) {
-            out.push_back({entry_of_file_name(base_name(argument)), argument});
+            picture_name read;
+            if (!read_picture_name(base_name(argument), read) || read.animation || read.entry >= ENTRY_COUNT) read.entry = -1;
+            out.push_back({read.entry, read.frame, argument});
         } else {
             bool missing = false;
             const unsigned long error = reach_error(argument, missing);
@@ -54,18 +84,26 @@ bool gather_pictures(const std::vector<std::string>& arguments, std::vector<give
         }
     }
     for (const given_picture& given : out)
-        if (given.entry < 0 || given.entry >= ENTRY_COUNT) {
-            report("%s: its name is no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", given.path.c_str());
+        if (given.entry < 0) {
+            report("%s: %s\n", given.path.c_str(), NO_ENTRYS_NAME);
             good = false;
         }
-    std::stable_sort(out.begin(), out.end(), [](const given_picture& a, const given_picture& b) { return a.entry < b.entry; });
+    std::stable_sort(out.begin(), out.end(), [](const given_picture& a, const given_picture& b) {
+        return a.entry != b.entry ? a.entry < b.entry : a.frame < b.frame;
+    });
     for (size_t i = 1; i < out.size(); ++i)
-        if (out[i].entry == out[i - 1].entry && out[i].entry >= 0) {
-            report("%s is given twice: %s and %s\n", entry_name(out[i].entry).c_str(), out[i - 1].path.c_str(),
-                   out[i].path.c_str());
+        if (out[i].entry == out[i - 1].entry && out[i].frame == out[i - 1].frame && out[i].entry >= 0) {
+            report("%s is given twice: %s and %s\n", picture_label(out[i].entry, out[i].frame).c_str(),
+                   out[i - 1].path.c_str(), out[i].path.c_str());
             good = false;
         }
     return good;
+}
+
+std::string picture_label(int n, int frame) {
+    std::string name;
+    build_file_name(name, output_naming(), n, frame);
+    return name.substr(0, name.size() - 4);
 }
 
 bool read_picture_file(const std::string& path, user_picture& picture, std::string& why) {

@@ -14,12 +14,14 @@ constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFF;
 
 struct given_picture {
     int entry;         // -1 for a name that is no entry's
+    int frame;         // 0 for the entry's own picture, else its frame (as tivoka --frames names it)
     std::string path;  // as it was found: the argument, or the folder and the name
 };
 
 // The pictures the arguments name: files by their names, and in folders every file named
-// as an entry's picture (frames, animations and pages are passed over), in entry order.
-// False, with a line for each, when a name is no entry's or an entry is given twice.
+// as an entry's picture or frame (animations and the gallery's page are passed over, any
+// other file named in one line), in entry and frame order. False, with a line for each,
+// when a name is no entry's, a picture is given twice, or a folder holds none.
 bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out);
 
 // The picture in the file; false with `why` when it cannot be read or taken.
@@ -44,5 +46,6 @@ original_part part_of_the_original(const std::string& output, const std::string&
 // or cannot take a file, or NEW is a folder.
 bool prepare_output(const std::string& output);
 
-// "CGKWZ0AB": entry n as the messages name it.
+// "CGKWZ0AB": entry n as the messages name it; "CGKWZ2B4_01" its frame.
 std::string entry_name(int n);
+std::string picture_label(int n, int frame);

@@ -64,6 +64,19 @@ bool same_frames(side& a, side& b) {
     }
 }
 
+// Whether the side draws exactly these other frames.
+bool frames_as_expected(side& s, const std::vector<std::vector<uint8_t>>& expected) {
+    const size_t bytes = size_t(s.entry().image.width) * s.entry().image.height;
+    for (uint32_t f = 1;; ++f) {
+        const bool drawn = s.walk->draw_frame(f, s.canvas.data());
+        if (drawn != (f <= expected.size())) return false;
+        if (!drawn) return true;
+        if (std::memcmp(s.canvas.data(), expected[f - 1].data(), std::min(bytes, expected[f - 1].size())) != 0 ||
+            expected[f - 1].size() != bytes)
+            return false;
+    }
+}
+
 bool allocate(side& s, byte_source& archive) {
     if (!allocate_buffers(s.buffers, true) || !s.canvas.allocate(PIXEL_BUFFER_SIZE)) return false;
     s.walk.reset(new archive_walk(s.buffers, archive));
@@ -81,6 +94,8 @@ void compare(side& a, side& b, const entry_edit* edit, std::vector<proof_differe
             differences.push_back({n, true, "its new record would give no picture"});
         else if (b.shown != edit->expected)
             differences.push_back({n, true, difference_of(b.shown, edit->expected)});
+        else if (edit->frames_expected && !frames_as_expected(b, edit->expected_frames))
+            differences.push_back({n, true, "its other frames would differ from those asked for"});
         return;
     }
     const bool picture_a = ea.status == entry_status::picture;

@@ -1,0 +1,16 @@
+// The edits of the pictures given, made against the original as the extraction walks it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "byte_source.h"
+#include "run/pack_edit.h"
+#include "run/pack_inputs.h"
+
+// Walks the original (`source`, whose bytes are `archive`) as the extraction does,
+// keeping what it shows of each entry a picture is given for, and makes each picture
+// that entry's edit; a sheet's and a portrait's pictures and frames are taken apart into
+// their records. False, with a line for each picture that cannot be taken.
+bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const std::vector<given_picture>& given,
+                bool nearest, std::vector<entry_edit>& edits);
