@@ -44,13 +44,10 @@ bool not_taken(std::string& why, const std::string& form) { return refuse(why, "
 // One channel of a pixel of 16 or 32 bits, where its mask says.
 struct bit_field {
     uint32_t mask = 0, shift = 0, bits = 0;
-    // The channel as 8 bits: fewer bits shifted up as the archive's colours are (a 5-bit
-    // channel of 31 is 248), so that a picture saved in 16 bits comes back as the
-    // colours it was saved from; more bits rounded.
+    // The channel as 8 bits, scaled as readers scale it (a 5-bit channel of 31 is 255),
+    // whatever its width: editors that save 16 bits a pixel round to them.
     uint8_t of(uint32_t pixel) const {
-        const uint32_t value = (pixel & mask) >> shift;
-        if (bits <= 8) return uint8_t(value << (8 - bits));
-        const uint64_t most = (uint64_t(1) << bits) - 1;
+        const uint64_t value = (pixel & mask) >> shift, most = (uint64_t(1) << bits) - 1;
         return uint8_t((value * 255 + most / 2) / most);
     }
 };

@@ -19,6 +19,7 @@
 #include "bitmap_check.h"
 #include "disc_image_builder.h"
 #include "disc_support.h"
+#include "pack_support.h"
 #include "tool_runner.h"
 
 namespace fs = std::filesystem;
@@ -45,11 +46,6 @@ bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 void write_sparse(const std::string& path, const std::string& head, uint64_t length) {
     std::ofstream(path, std::ios::binary) << head;
     fs::resize_file(path, length);
-}
-
-std::string pack_executable() {
-    const fs::path tool = tool_executable();
-    return (tool.parent_path() / ("tivoka-pack" + tool.filename().string().substr(6))).string();
 }
 
 bytes one_image_archive() {

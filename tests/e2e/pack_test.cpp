@@ -14,6 +14,7 @@
 #include "disc_image_builder.h"
 #include "disc_support.h"
 #include "fixtures.h"
+#include "pack_support.h"
 #include "tool_runner.h"
 
 using namespace e2e;
@@ -22,60 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string pack_executable() {
-    const char* given = std::getenv("TIVOKA_PACK_EXE");
-    if (given && *given) return given;
-    const fs::path tool = tool_executable();
-    std::string name = tool.filename().string();  // tivoka, or tivoka.exe
-    return (tool.parent_path() / ("tivoka-pack" + name.substr(6))).string();
-}
-
 std::string hex(const rgb& c) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", c.r, c.g, c.b);
     return text;
-}
-
-// A scratch area with the original archive as orig/CG.KWZ.
-struct pack_area {
-    tool_run t;
-    std::string original = t.root() + "/orig/CG.KWZ";
-
-    explicit pack_area(const bytes& archive) {
-        fs::create_directories(t.root() + "/orig");
-        sample::write_file(original, archive);
-    }
-    std::string path(const std::string& name) const { return t.root() + "/" + name; }
-    std::string folder(const std::string& name) const {
-        fs::create_directories(path(name));
-        return path(name);
-    }
-    // Extracts the archive at `archive` into the folder `name`, as BMP or PNG files.
-    std::string extract(const std::string& archive, const std::string& name, bool png = false) {
-        const std::string out = folder(name);
-        std::vector<std::string> args = {"-q", "-o", tool_path(out), tool_path(archive)};
-        if (png) args.insert(args.begin(), "--png");
-        EXPECT_EQ(t.run_as(tool_executable(), args).status, 0) << archive;
-        return out;
-    }
-    run_result pack(const std::string& made, const std::vector<std::string>& pictures) {
-        std::vector<std::string> args = {"-o", tool_path(made), tool_path(original)};
-        for (const std::string& p : pictures) args.push_back(tool_path(p));
-        return t.run_as(pack_executable(), args);
-    }
-};
-
-void edit(const std::string& in, const std::string& out, const std::string& operation) {
-    const std::string command = "/usr/bin/python3 " TIVOKA_SOURCE_DIR "/tests/support/edit_picture.py '" + in +
-                                "' '" + out + "' " + operation;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-std::map<std::string, bytes> files_in(const std::string& folder) {
-    std::map<std::string, bytes> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = sample::read_file(entry.path().string());
-    return files;
 }
 
 std::string size_of(const std::string& path) { return std::to_string(fs::file_size(path)); }
@@ -95,12 +46,6 @@ void expect_same_picture(const picture& got, const picture& wanted, const std::s
     for (int y = 0; y < got.height; ++y)
         for (int x = 0; x < got.width; ++x)
             ASSERT_TRUE(got.at(x, y) == wanted.at(x, y)) << what << " at (" << x << ", " << y << ")";
-}
-
-// A BMP's palette entry, as its file holds it.
-rgb bmp_palette_entry(const bytes& file, int i) {
-    const size_t at = 14 + u32le(file, 14) + 4 * size_t(i);
-    return {file[at + 2], file[at + 1], file[at]};
 }
 
 TEST(Pack, PicturesLeftAsTheyAreGiveTheOriginalBytes) {
