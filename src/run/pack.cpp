@@ -98,9 +98,17 @@ void say_differences(const std::vector<proof_difference>& differences, const std
     }
 }
 
+// The summary of a run that refuses pictures: nothing is written.
+int refused_run(const refused_pictures& refused, size_t given, const std::string& output) {
+    report("%s refused, %zu taken; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(),
+           given > refused.size() ? given - refused.size() : 0, output.c_str());
+    return 1;
+}
+
 int pack(const pack_options& options) {
     std::vector<given_picture> given;
-    if (!gather_pictures(options.pictures, given)) return 1;
+    refused_pictures refused;
+    if (!gather_pictures(options.pictures, given, refused)) return refused_run(refused, given.size(), options.output);
     opened_archive archive;
     if (!open_original(options.original, archive)) return 1;
     std::string medium_file;
@@ -123,7 +131,9 @@ int pack(const pack_options& options) {
     memory_source original_source(original.data(), original.size(), original_name);
 
     std::vector<entry_edit> edits;
-    if (!make_edits(original_source, original, given, options.nearest, edits)) return 1;
+    if (!make_edits(original_source, original, given, options.nearest, edits, refused)) {
+        return refused.empty() ? 1 : refused_run(refused, given.size(), options.output);
+    }
     std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
     for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
     std::vector<uint8_t> made;

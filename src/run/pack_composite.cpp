@@ -123,10 +123,12 @@ struct ask {
 };
 using asks = std::map<std::pair<int, uint64_t>, ask>;
 
-bool ask_for(asks& all, const layer& where, const ask& wanted) {
+bool ask_for(asks& all, const layer& where, const ask& wanted, refused_pictures& refused) {
     const auto [at, added] = all.emplace(std::make_pair(where.entry, where.at), wanted);
     if (added || at->second.value == wanted.value) return true;
     const ask& other = at->second;
+    refused.insert(other.picture->path);
+    refused.insert(wanted.picture->path);
     report("%s and %s ask different colours of one pixel of the record: %s of the one, %s of the other\n",
            other.picture->path.c_str(), wanted.picture->path.c_str(), at_text(other.pixel, other.width).c_str(),
            at_text(wanted.pixel, wanted.width).c_str());
@@ -179,13 +181,14 @@ std::string files_of(const composite_job& job) {
 }  // namespace
 
 bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vector<uint8_t>& archive,
-                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits) {
+                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
+                          refused_pictures& refused) {
     record_map original, made;
     bool good = true;
     auto keep = [&](int entry, const std::string& path) {
         std::string why;
         if (original.count(entry) || record_of(archive, entry, original[entry], why)) return true;
-        report("%s: %s\n", path.c_str(), why.c_str());
+        refuse_picture(refused, path, why);
         return false;
     };
     for (const composite_job& job : jobs) {
@@ -200,7 +203,7 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vec
         for (const composite_picture& picture : job.pictures) {
             frame_layers layers;
             if (!layers_of(job, original, picture.frame, layers)) {
-                report("%s: its frame's layers run past its records\n", picture.path.c_str());
+                refuse_picture(refused, picture.path, "its frame's layers run past its records");
                 good = false;
                 continue;
             }
@@ -212,9 +215,10 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vec
                 const layer& shown = owner.of[d];
                 const bool background = shown.entry == layers.base.entry && shown.at == layers.base.at + d;
                 if (background && owner.under_part[d]) ++under_part[job.n];
-                good = ask_for(all, shown, wanted) && good;
+                good = ask_for(all, shown, wanted, refused) && good;
                 // A part's byte 0 is transparent: index 0 there is the background's.
-                if (!background && value == 0) good = ask_for(all, {layers.base.entry, layers.base.at + d}, wanted) && good;
+                if (!background && value == 0)
+                    good = ask_for(all, {layers.base.entry, layers.base.at + d}, wanted, refused) && good;
             }
         }
     if (!good) return false;
@@ -260,8 +264,9 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vec
             const std::vector<uint8_t>& made_frame = frame_of(view.made, view.made_frames, picture.frame);
             for (size_t d = 0; d < picture.indices.size() && d < made_frame.size(); ++d)
                 if (picture.indices[d] != picture.original[d] && made_frame[d] != picture.indices[d]) {
-                    report("%s: the pixel at %s cannot be made by its layers (it would show index %u)\n",
-                           picture.path.c_str(), at_text(d, view.made.width).c_str(), unsigned(made_frame[d]));
+                    refuse_picture(refused, picture.path, "the pixel at " + at_text(d, view.made.width) +
+                                                              " cannot be made by its layers (it would show index " +
+                                                              std::to_string(made_frame[d]) + ")");
                     good = false;
                     break;
                 }

@@ -15,6 +15,7 @@
 #include "archive/shown_picture.h"
 #include "entry_kind.h"
 #include "run/pack_edit.h"
+#include "run/pack_inputs.h"
 
 // One picture given for a composite entry: its frame (0 the entry's own picture), its
 // pixels as palette indices, and the original's frame as the extraction draws it.
@@ -47,4 +48,5 @@ struct portrait_state {
 // that changes with an overlay record it shares. False, with a line for each, when a
 // picture cannot be taken apart.
 bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vector<uint8_t>& archive,
-                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits);
+                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
+                          refused_pictures& refused);

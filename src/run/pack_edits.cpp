@@ -33,7 +33,7 @@ bool is_composite(entry_kind kind) { return kind == entry_kind::sheet || kind ==
 
 // The edit of an entry of one picture, the entry's own.
 bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, const given_picture& given, bool nearest,
-                 std::vector<entry_edit>& edits) {
+                 std::vector<entry_edit>& edits, refused_pictures& refused) {
     original_entry shown;
     shown.kind = entry.kind;
     show_picture(entry.image, shown.shown);
@@ -46,7 +46,7 @@ bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, con
     edit.entry = entry.n;
     edit.file = given.path;
     if (!read_picture_file(given.path, picture, why) || !make_edit(picture, shown, nearest, edit, why)) {
-        report("%s: %s\n", given.path.c_str(), why.c_str());
+        refuse_picture(refused, given.path, why);
         return false;
     }
     say_of_picture(picture, edit.said);
@@ -59,12 +59,12 @@ bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, con
 // One picture of a composite: read, held against the original's frame, and taken by its
 // colours.
 bool composite_picture_of(archive_walk& walk, const given_picture& given, bool nearest, zeroed_buffer& canvas,
-                          composite_job& job) {
+                          composite_job& job, refused_pictures& refused) {
     const decoded_entry& entry = walk.entry();
     shown_picture frame = job.shown;
     if (given.frame > 0) {
         if (!walk.draw_frame(uint32_t(given.frame), canvas.data())) {
-            report("%s: its entry has no frame %d\n", given.path.c_str(), given.frame);
+            refuse_picture(refused, given.path, "its entry has no frame " + std::to_string(given.frame));
             return false;
         }
         frame.pixels.assign(canvas.data(), canvas.data() + size_t(frame.area()));
@@ -77,16 +77,16 @@ bool composite_picture_of(archive_walk& walk, const given_picture& given, bool n
     taken.original = frame.pixels;
     uint64_t mapped = 0;
     if (!read_picture_file(given.path, picture, why)) {
-        report("%s: %s\n", given.path.c_str(), why.c_str());
+        refuse_picture(refused, given.path, why);
         return false;
     }
     if (picture.width != frame.width || picture.height != frame.height) {
-        report("%s: %s, where its entry's pictures are %s\n", given.path.c_str(), size_text(picture.width, picture.height).c_str(),
-               size_text(frame.width, frame.height).c_str());
+        refuse_picture(refused, given.path, size_text(picture.width, picture.height) + ", where its entry's pictures are " +
+                                                size_text(frame.width, frame.height));
         return false;
     }
     if (!indices_by_colour(picture, frame, palette_size_of(entry.image.form), nearest, taken.indices, mapped, why)) {
-        report("%s: %s\n", given.path.c_str(), why.c_str());
+        refuse_picture(refused, given.path, why);
         return false;
     }
     job.mapped += mapped;
@@ -98,7 +98,7 @@ bool composite_picture_of(archive_walk& walk, const given_picture& given, bool n
 }  // namespace
 
 bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const std::vector<given_picture>& given,
-                bool nearest, std::vector<entry_edit>& edits) {
+                bool nearest, std::vector<entry_edit>& edits, refused_pictures& refused) {
     archive_buffers buffers;
     zeroed_buffer canvas;
     if (!allocate_buffers(buffers, true) || !canvas.allocate(PIXEL_BUFFER_SIZE)) {
@@ -128,16 +128,16 @@ bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const 
         const size_t first = next;
         while (next < given.size() && given[next].entry == entry.n) ++next;
         if (const std::string refusal = kind_refusal(entry); !refusal.empty()) {
-            for (size_t i = first; i < next; ++i) report("%s: %s\n", given[i].path.c_str(), refusal.c_str());
+            for (size_t i = first; i < next; ++i) refuse_picture(refused, given[i].path, refusal);
             good = false;
             continue;
         }
         if (!is_composite(entry.kind)) {
             for (size_t i = first; i < next; ++i) {
                 if (given[i].frame == 0) {
-                    good = edit_of_one(entry, buffers, given[i], nearest, edits) && good;
+                    good = edit_of_one(entry, buffers, given[i], nearest, edits, refused) && good;
                 } else {
-                    report("%s: its entry has no frames: only a sheet's and a portrait's have\n", given[i].path.c_str());
+                    refuse_picture(refused, given[i].path, "its entry has no frames: only a sheet's and a portrait's have");
                     good = false;
                 }
             }
@@ -149,18 +149,19 @@ bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const 
         show_picture(entry.image, job.shown);
         std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
         bool taken = true;
-        for (size_t i = first; i < next; ++i) taken = composite_picture_of(walk, given[i], nearest, canvas, job) && taken;
+        for (size_t i = first; i < next; ++i)
+            taken = composite_picture_of(walk, given[i], nearest, canvas, job, refused) && taken;
         if (taken)
             jobs.push_back(std::move(job));
         else
             good = false;
     }
     if (!good) return false;
-    if (!jobs.empty() && !make_composite_edits(jobs, archive, portraits, edits)) return false;
+    if (!jobs.empty() && !make_composite_edits(jobs, archive, portraits, edits, refused)) return false;
     for (size_t i = 1; i < edits.size(); ++i)
         if (edits[i].entry == edits[i - 1].entry) {
-            report("%s: its record is the overlay record of portraits whose parts change, and a picture of its own "
-                   "is given too\n", edits[i].file.c_str());
+            refuse_picture(refused, edits[i].file, "its record is the overlay record of portraits whose parts change, "
+                                                   "and a picture of its own is given too");
             return false;
         }
     return true;

@@ -13,4 +13,4 @@
 // that entry's edit; a sheet's and a portrait's pictures and frames are taken apart into
 // their records. False, with a line for each picture that cannot be taken.
 bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const std::vector<given_picture>& given,
-                bool nearest, std::vector<entry_edit>& edits);
+                bool nearest, std::vector<entry_edit>& edits, refused_pictures& refused);

@@ -66,11 +66,20 @@ bool gather_folder(const std::string& argument, std::vector<given_picture>& out)
 
 }  // namespace
 
-bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out) {
+void refuse_picture(refused_pictures& refused, const std::string& path, const std::string& why) {
+    refused.insert(path);
+    report("%s: %s\n", path.c_str(), why.c_str());
+}
+
+bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out,
+                     refused_pictures& refused) {
     bool good = true;
     for (const std::string& argument : arguments) {
         if (is_directory(argument)) {
-            good = gather_folder(argument, out) && good;
+            if (!gather_folder(argument, out)) {
+                refused.insert(argument);
+                good = false;
+            }
         } else if (is_regular_file(argument)) {
             picture_name read;
             if (!read_picture_name(base_name(argument), read) || read.animation || read.entry >= ENTRY_COUNT) read.entry = -1;
@@ -78,14 +87,14 @@ bool gather_pictures(const std::vector<std::string>& arguments, std::vector<give
         } else {
             bool missing = false;
             const unsigned long error = reach_error(argument, missing);
-            report("%s: %s\n", argument.c_str(),
-                   error == 0 ? "neither a file nor a folder" : missing ? "no such file or folder" : system_error_text(error));
+            refuse_picture(refused, argument,
+                           error == 0 ? "neither a file nor a folder" : missing ? "no such file or folder" : system_error_text(error));
             good = false;
         }
     }
     for (const given_picture& given : out)
         if (given.entry < 0) {
-            report("%s: %s\n", given.path.c_str(), NO_ENTRYS_NAME);
+            refuse_picture(refused, given.path, NO_ENTRYS_NAME);
             good = false;
         }
     std::stable_sort(out.begin(), out.end(), [](const given_picture& a, const given_picture& b) {
@@ -95,6 +104,7 @@ bool gather_pictures(const std::vector<std::string>& arguments, std::vector<give
         if (out[i].entry == out[i - 1].entry && out[i].frame == out[i - 1].frame && out[i].entry >= 0) {
             report("%s is given twice: %s and %s\n", picture_label(out[i].entry, out[i].frame).c_str(),
                    out[i - 1].path.c_str(), out[i].path.c_str());
+            refused.insert(out[i].path);
             good = false;
         }
     return good;

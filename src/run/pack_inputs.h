@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 
 // Index offsets are 32 bits: no archive, old or new, may be longer.
 constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFF;
+
+// The pictures refused, which a run that refuses counts in its summary.
+using refused_pictures = std::set<std::string>;
+// A picture refused: its line ("PATH: WHY"), and its count.
+void refuse_picture(refused_pictures& refused, const std::string& path, const std::string& why);
 
 struct given_picture {
     int entry;         // -1 for a name that is no entry's
@@ -22,7 +28,8 @@ struct given_picture {
 // as an entry's picture or frame (animations and the gallery's page are passed over, any
 // other file named in one line), in entry and frame order. False, with a line for each,
 // when a name is no entry's, a picture is given twice, or a folder holds none.
-bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out);
+bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out,
+                     refused_pictures& refused);
 
 // The picture in the file; false with `why` when it cannot be read or taken.
 bool read_picture_file(const std::string& path, user_picture& picture, std::string& why);

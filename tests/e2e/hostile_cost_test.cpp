@@ -360,7 +360,7 @@ TEST_F(HostileCosts, PicturesJudgedBeforeTheirPixels) {
         const std::string given = t.root() + "/" + c.file;
         sample::write_file(given, c.content);
         const run_result r = t.run_as(pack_executable(), {"-o", t.root() + "/new.kwz", t.root() + "/CG.KWZ", given});
-        EXPECT_EQ(r.err, "tivoka-pack: " + given + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "tivoka-pack: " + given + ": " + c.reason + "\n" + refused_line(1, 0, t.root() + "/new.kwz"));
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(fs::exists(t.root() + "/new.kwz"));
         expect_cheap(r);
@@ -382,7 +382,7 @@ TEST_F(HostileCosts, PathsThatLeadNowhere) {
                                         {folder, "a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)"}}) {
         SCOPED_TRACE(given);
         const run_result r = t.run_as(pack_executable(), {"-o", t.root() + "/new.kwz", t.root() + "/CG.KWZ", given});
-        EXPECT_EQ(r.err, "tivoka-pack: " + given + ": " + reason + "\n");
+        EXPECT_EQ(r.err, "tivoka-pack: " + given + ": " + reason + "\n" + refused_line(1, 0, t.root() + "/new.kwz"));
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(fs::exists(t.root() + "/new.kwz"));
     }

@@ -361,7 +361,8 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
         const run_result r = area.pack(made, pictures);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + c.said(tool_path(pictures[0])) + "\n");
+        EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + c.said(tool_path(pictures[0])) + "\n" +
+                                            refused_line(1, pictures.size() - 1, tool_path(made)));
         EXPECT_FALSE(fs::exists(made));
     }
 
@@ -370,7 +371,8 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     sample::write_file(text, bytes{'h', 'e', 'l', 'l', 'o'});
     run_result r = area.pack(area.path("refused.kwz"), {text});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + tool_path(text) + ": it is not a BMP or PNG picture\n");
+    EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + tool_path(text) + ": it is not a BMP or PNG picture\n" +
+                                        refused_line(1, 0, tool_path(area.path("refused.kwz"))));
 
     // A PNG of one pixel whose pixels inflate to 10 MB is refused before it is decoded.
     const std::string bomb = area.folder("bomb") + "/CGKWZ000.PNG";
@@ -383,7 +385,8 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     r = area.pack(area.path("refused.kwz"), {bomb});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(tool_messages(r.err),
-              "tivoka-pack: " + tool_path(bomb) + ": its pixels inflate to more than a picture of its size holds\n");
+              "tivoka-pack: " + tool_path(bomb) + ": its pixels inflate to more than a picture of its size holds\n" +
+                  refused_line(1, 0, tool_path(area.path("refused.kwz"))));
 
     // One entry twice: both are named.
     const std::string twice = area.folder("twice");
@@ -392,7 +395,8 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     r = area.pack(area.path("refused.kwz"), {twice});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(tool_messages(r.err), "tivoka-pack: CGKWZ000 is given twice: " + tool_path(twice + "/CGKWZ000.BMP") +
-                                        " and " + tool_path(twice + "/CGKWZ000.PNG") + "\n");
+                                        " and " + tool_path(twice + "/CGKWZ000.PNG") + "\n" +
+                                        refused_line(1, 1, tool_path(area.path("refused.kwz"))));
 
     // -o naming the original: itself, through a hard link, or the disc image it lies in.
     const std::string link = area.path("link.kwz"), image = area.path("game.iso");
