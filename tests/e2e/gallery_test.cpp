@@ -94,6 +94,8 @@ TEST(Gallery, EntriesNotWrittenListed) {
 // records too, of 65280 x 0 pixels) and every portrait has 254 other frames and an
 // animation.
 TEST(Gallery, EveryFrameOfAnArchiveOfManyFrames) {
+    // Wine looks through the whole folder for each file it makes: 66,576 of them take hours.
+    if (under_wine()) GTEST_SKIP() << "Wine makes each file in a time that grows with the folder";
     sample::archive a;
     for (int n = 0; n < sample::ENTRIES; ++n) a.records[n] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
     for (int n = sample::FIRST_PORTRAIT; n < sample::FIRST_PORTRAIT + sample::PORTRAITS; ++n)
