@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class publish_result {
     published,
@@ -39,6 +40,65 @@ publish_result publish_file(publisher& out, const std::string& name, const uint8
 
 // Why the last publish_file failed, in the system's words ("Permission denied").
 const char* publish_failure_reason(const publisher& out);
+
+// Where the bytes of a file being written go, in order: false when the system refuses
+// them.
+class file_sink {
+public:
+    virtual bool put(const uint8_t* bytes, size_t length) = 0;
+
+protected:
+    ~file_sink() = default;
+};
+
+// A file too large to hold in memory, made as it is written: false when what it is made
+// from fails (an original that cannot be read), which the content itself says.
+class file_content {
+public:
+    virtual bool write(file_sink& sink) = 0;
+
+protected:
+    ~file_content() = default;
+};
+
+enum class stage_result {
+    written,
+    create_failed,   // no file could be made
+    write_failed,    // the system refused bytes
+    content_failed,  // the content failed: its own reason
+};
+
+// Files that appear together or not at all, and that can be read whole before they
+// appear: a CUE sheet and its BIN files, or a new archive to be proved. They are written
+// into a folder of their own beside their names (".tivoka-<name>-<process>-<count>"),
+// under their final base names, so that a sheet there finds its BIN files beside it;
+// publish() then moves them onto their names with interrupts held, and should one move
+// fail, the files moved go back and every name keeps what it had. An interrupt before
+// that removes the folder and everything in it. Every name must be in one folder.
+class staged_files {
+public:
+    staged_files() = default;
+    staged_files(const staged_files&) = delete;
+    staged_files& operator=(const staged_files&) = delete;
+    ~staged_files() { discard(); }
+
+    // Makes the folder beside `name`; false, with error(), when it cannot be made.
+    bool open(const std::string& name);
+    // Where the file to be named `name` lies until it is published.
+    std::string staged_path(const std::string& name) const;
+    // Writes the file to be named `name` from `content`.
+    stage_result write(const std::string& name, file_content& content);
+    // Gives every file written its name; false, with error(), with every name as it was.
+    bool publish();
+    // Removes the folder and what it holds.
+    void discard();
+    unsigned long error() const { return error_; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> names_;
+    unsigned long error_ = 0;
+};
 
 // An interrupt or a termination request removes the file being written, then ends the
 // process as the system's default handling would. A file-size limit makes writes fail

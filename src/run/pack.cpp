@@ -7,11 +7,12 @@
 #include <new>
 
 #include "archive/container.h"
+#include "archive/patched_archive.h"
 #include "archive/standard_record.h"
 #include "archive/walk.h"
 #include "big_endian.h"
 #include "bitmap/output_name.h"
-#include "disc/memory_source.h"
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/report.h"
 #include "run/pack_edit.h"
@@ -21,6 +22,8 @@
 #include "run/messages.h"
 #include "run/pack_proof.h"
 #include "run/pack_text.h"
+#include "run/source_content.h"
+#include "run/watched_source.h"
 
 namespace {
 
@@ -34,25 +37,20 @@ constexpr size_t ENTRIES_NAMED = 8;  // in a line that names changed entries
 // The original with each changed entry's record appended and its index entry pointed at
 // it. Entries of size 0 after it, which decode the record buffer again, are pointed at
 // the record they repeated, so that they still show what they showed.
-bool make_new_archive(const std::vector<uint8_t>& original, const std::vector<const entry_edit*>& edit_of,
-                      std::vector<uint8_t>& made) {
-    const uint8_t* index = original.data() + ARCHIVE_HEADER_LENGTH;
-    made = original;
+bool make_new_archive(const std::vector<const entry_edit*>& edit_of, const uint8_t* index, patched_archive& made) {
     for (int n = 0; n < ENTRY_COUNT; ++n) {
         const entry_edit* edit = edit_of[size_t(n)];
         if (!edit || edit->record.empty()) continue;
-        if (made.size() + edit->record.size() > LARGEST_ARCHIVE) {
+        if (!made.append(n, edit->record)) {
             report("the new archive would be larger than an archive's 32-bit offsets reach\n");
             return false;
         }
-        put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, n, {uint32_t(made.size()), uint32_t(edit->record.size())});
-        made.insert(made.end(), edit->record.begin(), edit->record.end());
         const int repeated = entry_whose_record_is_shown(index, n);
         if (repeated < 0) continue;
         const index_entry old = entry_in(index, repeated);
         for (int m = n + 1; m < ENTRY_COUNT && repeats_the_record_before(entry_in(index, m)); ++m) {
             if (edit_of[size_t(m)] && !edit_of[size_t(m)]->record.empty()) break;
-            put_entry_in(made.data() + ARCHIVE_HEADER_LENGTH, m, old);
+            put_entry_in(made.index_table(), m, old);
         }
     }
     return true;
@@ -122,34 +120,44 @@ int pack(const pack_options& options) {
         return 1;
     case original_part::none: break;
     }
-    if (!prepare_output(options.output)) return 1;
-    std::vector<uint8_t> original;
-    const bool read = read_original(archive, original);
-    const std::string original_name = archive.source->name();
-    close_archive(archive);
-    if (!read) return 1;
-    memory_source original_source(original.data(), original.size(), original_name);
+    if (!prepare_output(options.output) || !original_is_whole(archive)) return 1;
+    watched_source original(*archive.source);
+    auto unreadable = [&] {
+        report("%s cannot be read: %s\n", original.name(), read_failure_text(original.failure()).c_str());
+        return 1;
+    };
 
     std::vector<entry_edit> edits;
-    if (!make_edits(original_source, original, given, options.nearest, edits, refused)) {
+    std::vector<uint8_t> head(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
+    if (!make_edits(original, given, options.nearest, edits, refused)) {
+        if (original.failed()) return unreadable();
         return refused.empty() ? 1 : refused_run(refused, given.size(), options.output);
     }
+    if (original.failed() || original.read(0, head.data(), uint32_t(head.size())) != int64_t(head.size()))
+        return unreadable();
     std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
     for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
-    std::vector<uint8_t> made;
-    if (!make_new_archive(original, edit_of, made)) return 1;
+    patched_archive made(original, head.data(), options.output.c_str());
+    if (!make_new_archive(edit_of, head.data() + ARCHIVE_HEADER_LENGTH, made)) return 1;
 
-    memory_source made_source(made.data(), made.size(), options.output);
+    // Unchanged, the new archive is the original byte for byte, and decodes as it does.
     std::vector<proof_difference> differences;
-    if (!prove_new_archive(original_source, made_source, edit_of, differences)) {
+    if (made.changed() && !prove_new_archive(original, made, edit_of, differences)) {
+        if (original.failed()) return unreadable();
         say_differences(differences, edits);
         report("%s not written: it would not decode as it should\n", options.output.c_str());
         return 1;
     }
-    publisher out;
-    reserve_output_names(out, options.output.size() + LONGEST_FILE_NAME);
-    if (publish_file(out, options.output, made.data(), made.size()) != publish_result::published) {
-        report("%s not written: %s\n", options.output.c_str(), publish_failure_reason(out));
+    staged_files staged;
+    source_content content(made);
+    if (!staged.open(options.output)) {
+        report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
+        return 1;
+    }
+    const stage_result written = staged.write(options.output, content);
+    if (written == stage_result::content_failed) return unreadable();
+    if (written != stage_result::written || !staged.publish()) {
+        report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
         return 1;
     }
     size_t replaced = 0, unchanged = 0;
@@ -163,7 +171,7 @@ int pack(const pack_options& options) {
                     edit.description.c_str());
     }
     std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
-                options.output.c_str(), static_cast<unsigned long long>(made.size()));
+                options.output.c_str(), static_cast<unsigned long long>(made.length()));
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

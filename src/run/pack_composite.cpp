@@ -21,17 +21,21 @@ using record_map = std::map<int, std::vector<uint8_t>>;
 
 // Entry n's record in the original, through its index entry; false, with `why`, for one
 // that repeats the record before it or that the archive cuts short.
-bool record_of(const std::vector<uint8_t>& archive, int n, std::vector<uint8_t>& out, std::string& why) {
-    const index_entry e = entry_in(archive.data() + ARCHIVE_HEADER_LENGTH, n);
+bool record_of(byte_source& archive, const uint8_t* index_table, int n, std::vector<uint8_t>& out, std::string& why) {
+    const index_entry e = entry_in(index_table, n);
     if (repeats_the_record_before(e)) {
         why = "its record is the one of the entry before it again, which is not taken apart";
         return false;
     }
-    if (uint64_t(e.offset) + e.size > archive.size()) {
+    if (uint64_t(e.offset) + e.size > archive.length()) {
         why = "its record runs past the end of the archive";
         return false;
     }
-    out.assign(archive.begin() + long(e.offset), archive.begin() + long(e.offset + e.size));
+    out.resize(e.size);
+    if (archive.read(e.offset, out.data(), e.size) != int64_t(e.size)) {
+        why = "its record cannot be read";
+        return false;
+    }
     return true;
 }
 
@@ -180,14 +184,14 @@ std::string files_of(const composite_job& job) {
 
 }  // namespace
 
-bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vector<uint8_t>& archive,
+bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& archive, const uint8_t* index_table,
                           const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
                           refused_pictures& refused) {
     record_map original, made;
     bool good = true;
     auto keep = [&](int entry, const std::string& path) {
         std::string why;
-        if (original.count(entry) || record_of(archive, entry, original[entry], why)) return true;
+        if (original.count(entry) || record_of(archive, index_table, entry, original[entry], why)) return true;
         refuse_picture(refused, path, why);
         return false;
     };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "byte_source.h"
 #include "archive/shown_picture.h"
 #include "entry_kind.h"
 #include "run/pack_edit.h"
@@ -47,6 +48,6 @@ struct portrait_state {
 // The edits the jobs make: each composite's, each overlay record's, and each portrait's
 // that changes with an overlay record it shares. False, with a line for each, when a
 // picture cannot be taken apart.
-bool make_composite_edits(const std::vector<composite_job>& jobs, const std::vector<uint8_t>& archive,
+bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& archive, const uint8_t* index_table,
                           const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
                           refused_pictures& refused);

@@ -97,7 +97,7 @@ bool composite_picture_of(archive_walk& walk, const given_picture& given, bool n
 
 }  // namespace
 
-bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const std::vector<given_picture>& given,
+bool make_edits(byte_source& source, const std::vector<given_picture>& given,
                 bool nearest, std::vector<entry_edit>& edits, refused_pictures& refused) {
     archive_buffers buffers;
     zeroed_buffer canvas;
@@ -106,7 +106,10 @@ bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const 
         return false;
     }
     archive_walk walk(buffers, source);
-    if (walk.begin() != index_load::loaded) {
+    switch (walk.begin()) {
+    case index_load::loaded: break;
+    case index_load::read_error: return false;  // the source's failure says why
+    case index_load::not_an_archive:
         report("%s is not an archive (it does not begin with SIFF)\n", source.name());
         return false;
     }
@@ -157,7 +160,7 @@ bool make_edits(byte_source& source, const std::vector<uint8_t>& archive, const 
             good = false;
     }
     if (!good) return false;
-    if (!jobs.empty() && !make_composite_edits(jobs, archive, portraits, edits, refused)) return false;
+    if (!jobs.empty() && !make_composite_edits(jobs, source, buffers.index.data(), portraits, edits, refused)) return false;
     for (size_t i = 1; i < edits.size(); ++i)
         if (edits[i].entry == edits[i - 1].entry) {
             refuse_picture(refused, edits[i].file, "its record is the overlay record of portraits whose parts change, "

@@ -143,8 +143,8 @@ bool open_original(const std::string& argument, opened_archive& archive) {
     return open_named_archive(argument, drive_path, archive);
 }
 
-bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
-    byte_source& source = *archive.source;
+bool original_is_whole(const opened_archive& archive) {
+    const byte_source& source = *archive.source;
     if (source.present() < source.length()) {
         // The file system says the archive is longer than what the image holds of it.
         report("%s: %s\n", archive.disc.track.files[0].c_str(),
@@ -154,17 +154,6 @@ bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes) {
     if (source.length() > LARGEST_ARCHIVE) {
         report("%s is larger than an archive's 32-bit offsets reach\n", source.name());
         return false;
-    }
-    bytes.resize(size_t(source.length()));
-    for (uint64_t at = 0; at < bytes.size();) {
-        const uint32_t chunk = uint32_t(std::min<uint64_t>(bytes.size() - at, 1 << 20));
-        const int64_t got = source.read(at, bytes.data() + at, chunk);
-        if (got <= 0) {
-            report("%s cannot be read: %s\n", source.name(),
-                   got < 0 ? read_failure_text(source.failure()).c_str() : "it ended early");
-            return false;
-        }
-        at += uint64_t(got);
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // What tivoka-pack is given: the pictures the arguments name, each picture's file, and
-// the original archive, read whole.
+// the original archive.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/patched_archive.h"
 #include "bitmap/user_picture.h"
 #include "disc/medium.h"
-
-// Index offsets are 32 bits: no archive, old or new, may be longer.
-constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFF;
 
 // The pictures refused, which a run that refuses counts in its summary.
 using refused_pictures = std::set<std::string>;
@@ -37,9 +35,10 @@ bool read_picture_file(const std::string& path, user_picture& picture, std::stri
 // The original as tivoka opens its argument: a path names the medium, anything else a
 // drive letter; false, with a line.
 bool open_original(const std::string& argument, opened_archive& archive);
-// Its bytes, all of them; false, with a line, when they cannot all be read, or the disc
-// image holds fewer than its file system says.
-bool read_original(const opened_archive& archive, std::vector<uint8_t>& bytes);
+// Whether the archive is there whole and can be an original: false, with a line, when
+// the disc image holds less of it than its file system says, or it is longer than an
+// archive's offsets reach.
+bool original_is_whole(const opened_archive& archive);
 
 // Whether `output` is, by any name, what the user named or the archive's file, or else
 // a file of the medium it lies on (the disc image, its descriptor and every file that
