@@ -46,14 +46,14 @@ bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, 
     if (!read_descriptor(file, "CCD file", text, reason)) return false;
     size_t at = ccd_start(text);
 
-    bool in_track = false, data_track = false;
-    long index1 = -1;
-    auto finish_track = [&]() {
-        if (in_track && data_track && index1 >= 0) return true;
-        in_track = data_track = false;
-        index1 = -1;
-        return false;
+    // Every track's section, in order; the [Disc] section's number of sessions.
+    struct ccd_track {
+        unsigned number = 0;
+        int mode = -1;
+        long index0 = -1, index1 = -1;
     };
+    std::vector<ccd_track> tracks;
+    bool in_track = false, in_disc = false;
     while (at < text.size()) {
         size_t end = at;
         while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
@@ -61,24 +61,46 @@ bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, 
         at = end + 1;
         if (line.empty()) continue;
         if (line[0] == '[') {
-            if (finish_track()) break;
             in_track = line.size() > 7 && equal_ignoring_case(line.substr(0, 7), "[TRACK ");
+            in_disc = equal_ignoring_case(line, "[Disc]");
+            if (in_track) {
+                tracks.emplace_back();
+                tracks.back().number = unsigned(std::strtoul(line.c_str() + 7, nullptr, 10));
+            }
             continue;
         }
-        if (!in_track) continue;
         const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
+        if (equals == std::string::npos || (!in_track && !in_disc)) continue;
         const std::string key = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
-        if (equal_ignoring_case(key, "MODE")) data_track = value == "1" || value == "2";
-        if (equal_ignoring_case(key, "INDEX 1")) index1 = std::strtol(value.c_str(), nullptr, 10);
+        if (in_disc && equal_ignoring_case(key, "Sessions")) out.sessions = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+        if (!in_track) continue;
+        if (equal_ignoring_case(key, "MODE")) tracks.back().mode = std::atoi(value.c_str());
+        if (equal_ignoring_case(key, "INDEX 0")) tracks.back().index0 = std::strtol(value.c_str(), nullptr, 10);
+        if (equal_ignoring_case(key, "INDEX 1")) tracks.back().index1 = std::strtol(value.c_str(), nullptr, 10);
     }
-    if (!finish_track()) {
+    long index1 = -1;
+    for (const ccd_track& t : tracks) {
+        if (t.index1 < 0) continue;
+        medium_track m;
+        m.number = t.number;
+        m.audio = t.mode == 0;
+        m.frame = RAW_FRAME;
+        m.start = uint64_t(t.index1) * RAW_FRAME;
+        m.pregap = t.index0 >= 0 && t.index0 < t.index1 ? uint64_t(t.index1 - t.index0) * RAW_FRAME : 0;
+        out.tracks.push_back(m);
+        if (index1 < 0 && (t.mode == 1 || t.mode == 2)) {
+            index1 = t.index1;
+            out.data_track = out.tracks.size() - 1;
+        }
+    }
+    if (index1 < 0) {
         reason = "the CCD file names no data track";
         return false;
     }
     out.image = sibling_with_extension(descriptor, ".img");
     // The subchannel's file is the medium's too, though it is not read.
     out.files = {out.image, sibling_with_extension(descriptor, ".sub")};
+    out.track_files = {out.image};
     out.layout.start = uint64_t(index1) * RAW_FRAME;
     out.layout.frame = RAW_FRAME;
     out.layout.data_offset = 0;

@@ -68,6 +68,7 @@ struct cue_file {
 };
 struct cue_track {
     size_t file = 0;
+    unsigned number = 0;
     std::string mode;
     uint64_t index1 = 0;  // where it starts in its file, in frames (no INDEX 01: at 0)
     bool has_index0 = false;
@@ -150,7 +151,7 @@ void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
         if (sheet.tracks.size() == MOST_TRACKS) return cannot_take(sheet, line, "has more tracks than a disc (99)");
         cue_track track;
         track.file = sheet.files.size() - 1;
-        next_field(line, at);
+        track.number = unsigned(std::atoi(next_field(line, at).c_str()));
         track.mode = next_field(line, at);
         track.session = sheet.session;
         sheet.tracks.push_back(track);
@@ -378,6 +379,21 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
             return false;
         }
     }
+    for (const cue_file& f : sheet.files) out.track_files.push_back(file_beside(sheet_path, f.name));
+    for (const cue_track& t : sheet.tracks) {
+        const track_mode* mode = data_mode(t.mode);
+        medium_track m;
+        m.number = t.number;
+        m.audio = !mode;
+        m.frame = mode ? mode->frame : RAW_FRAME;
+        m.file = t.file;
+        m.start = t.index1 * m.frame;
+        m.pregap = t.has_index0 && t.index0 < t.index1 ? (t.index1 - t.index0) * m.frame : 0;
+        m.session = t.session;
+        out.tracks.push_back(m);
+    }
+    out.data_track = chosen;
+    out.sessions = last_session;
     const cue_track& track = sheet.tracks[chosen];
     const cue_file& track_file = sheet.files[track.file];
     const track_mode* mode = data_mode(track.mode);

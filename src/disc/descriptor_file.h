@@ -20,6 +20,11 @@ struct described_track {
     std::string image;
     disc_layout layout;
     std::vector<std::string> files;
+    // The disc's tracks, as disc_track has them.
+    std::vector<std::string> track_files;
+    std::vector<medium_track> tracks;
+    size_t data_track = 0;
+    unsigned sessions = 1;
 };
 
 // The file's first bytes, up to `length`: all of them in a shorter file, none when it

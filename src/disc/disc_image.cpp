@@ -13,6 +13,7 @@
 // opened is checked to be a regular file or a block device first, without blocking.
 #include "disc/disc_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -152,11 +153,28 @@ bool read_through_its_mds(const input_file& image, const std::string& path, desc
     return true;
 }
 
+// A data track followed by another in its file ends where that one's pregap begins.
+void end_data_track_at_the_next(disc_track& track) {
+    if (track.layout.track_sectors != 0 || track.data_track + 1 >= track.tracks.size()) return;
+    const medium_track &data = track.tracks[track.data_track], &next = track.tracks[track.data_track + 1];
+    if (next.file != data.file || data.frame == 0) return;
+    const uint64_t next_start = next.start - std::min(next.pregap, next.start);
+    if (next_start > data.start) track.layout.track_sectors = (next_start - data.start) / data.frame;
+}
+
 // An NRG image's first data track: true when the file is one, with `reason` empty when
 // its track holds a disc.
 bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
-    switch (read_nrg_layout(track.image, track.layout, reason)) {
+    nrg_tracks table;
+    switch (read_nrg_layout(track.image, table, reason)) {
     case nrg_reading::found:
+        track.layout = table.layout;
+        track.kind = medium_kind::nrg;
+        track.track_files = {path};
+        track.tracks = table.tracks;
+        track.data_track = table.data_track;
+        track.sessions = table.sessions;
+        end_data_track_at_the_next(track);
         if (track_layout_holds_a_disc(track.image, track.layout, path, reason)) reason.clear();
         return true;
     case nrg_reading::refused: return true;
@@ -177,7 +195,15 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         return false;
     }
     track.files = {path};
-    if (sector_layout(track.image, track.layout)) return true;
+    if (sector_layout(track.image, track.layout)) {
+        // An image of one track: its pregap, if any, before it in the file.
+        track.track_files = {path};
+        medium_track only;
+        only.frame = track.layout.frame;
+        only.start = only.pregap = track.layout.start;
+        track.tracks = {only};
+        return true;
+    }
     if (const std::string refused = refused_format(track.image, path); !refused.empty()) {
         reason = refused;
         return false;
@@ -191,9 +217,16 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
     // named by itself is read through the MDS beside it, which says where its track lies.
     described_track described;
     bool found = read_through_its_mds(track.image, path, described, reason);
-    for (const auto read : {read_mds_descriptor, read_ccd_descriptor, read_cue_sheet}) {
+    if (found) track.kind = medium_kind::mds;
+    const struct {
+        decltype(&read_cue_sheet) read;
+        medium_kind kind;
+    } readers[] = {{read_mds_descriptor, medium_kind::mds}, {read_ccd_descriptor, medium_kind::ccd},
+                   {read_cue_sheet, medium_kind::cue}};
+    for (const auto& reader : readers) {
         if (found || !reason.empty()) break;
-        found = read(track.image, path, described, reason);
+        found = reader.read(track.image, path, described, reason);
+        if (found) track.kind = reader.kind;
     }
     if (!found && reason.empty() && small && read_nrg(track, path, reason)) return reason.empty();
     if (!found) {
@@ -202,6 +235,11 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
     }
     track.files.insert(track.files.end(), described.files.begin(), described.files.end());
     track.layout = described.layout;
+    track.track_files = described.track_files;
+    track.tracks = described.tracks;
+    track.data_track = described.data_track;
+    track.sessions = described.sessions;
+    end_data_track_at_the_next(track);
     close_input_file(track.image);
     if (!open_medium_file(described.image, track.image, reason)) {
         reason = printable_name(described.image) + ": " + reason;

@@ -80,24 +80,35 @@ bool read_mds_descriptor(const input_file& file, const std::string& descriptor, 
     uint8_t session[SESSION_BLOCK];
     if (!read_whole(file, u32le(header + 80), session, sizeof session))
         return refuse(reason, "the MDS file's session lies past its end");
+    out.sessions = u16le(header + 20);
     const uint32_t blocks = session[10];
     const uint64_t first_block = u32le(session + 20);
+    bool found = false;
     for (uint32_t b = 0; b < blocks; ++b) {
         uint8_t track[TRACK_BLOCK];
         if (!read_whole(file, first_block + uint64_t(b) * TRACK_BLOCK, track, sizeof track))
             return refuse(reason, "the MDS file's track table lies past its end");
         const uint8_t point = track[4], mode = track[0] & 0x0F;
-        if (point < 1 || point > 99 || mode == 9) continue;  // lead-in entries and audio
+        if (point < 1 || point > 99) continue;  // lead-in entries
+        medium_track m;
+        m.number = point;
+        m.audio = mode == 9;
+        m.frame = u16le(track + 16);
+        m.start = u64le(track + 40);
+        out.tracks.push_back(m);
+        if (found || mode == 9) continue;
         if (mode < 10 || mode > 13) return refuse(reason, "the MDS file's first data track has an unknown mode");
         const uint32_t sector = u16le(track + 16);
         if (!frames_readable(sector, 0))
             return refuse(reason, "the MDS file's data track has sectors of " + std::to_string(sector) + " bytes");
         if (!mdf_name(file, track, descriptor, out.image, reason)) return false;
         out.files.push_back(out.image);
+        out.track_files = {out.image};
+        out.data_track = out.tracks.size() - 1;
         out.layout.start = u64le(track + 40);
         out.layout.frame = sector;
         out.layout.data_offset = 0;
-        return true;
+        found = true;
     }
-    return refuse(reason, "the MDS file's first session holds no data track");
+    return found || refuse(reason, "the MDS file's first session holds no data track");
 }

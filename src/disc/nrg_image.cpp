@@ -19,6 +19,7 @@
 // The other chunks (CUEX and CUES, the cue points; SINF, MTYP, ...) are passed over.
 #include "disc/nrg_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,30 +38,41 @@ nrg_reading refuse(std::string& reason, const std::string& why) {
     return nrg_reading::refused;
 }
 
-// The first data track of the table in `data`: false, with `reason`, when there is none.
-nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, uint64_t footer, disc_layout& layout,
+// The tracks of the table in `data`, and its first data track: false, with `reason`,
+// when there is none.
+nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, uint64_t footer, nrg_tracks& out,
                              std::string& reason) {
     const uint32_t track_bytes = wide ? 42 : 30;
     if (length < DAO_HEAD) return refuse(reason, "the NRG image's track table is cut short");
+    bool found = false;
     for (uint32_t at = DAO_HEAD; at + track_bytes <= length; at += track_bytes) {
         const uint8_t* track = data + at;
         const uint32_t sector = read_u16be(track + 12);
-        if (audio_mode(track[14])) continue;
+        const uint64_t pregap = wide ? read_u64be(track + 18) : read_u32be(track + 18);
+        const uint64_t start = wide ? read_u64be(track + 26) : read_u32be(track + 22);
+        medium_track m;
+        m.number = unsigned(data[20] + out.tracks.size());
+        m.audio = audio_mode(track[14]);
+        m.frame = sector;
+        m.start = start;
+        m.pregap = pregap < start ? start - pregap : 0;
+        out.tracks.push_back(m);
+        if (found || m.audio) continue;
         if (sector != 2048 && sector != 2336 && sector != 2352 && sector != 2448)
             return refuse(reason, "the NRG image's data track has sectors of " + std::to_string(sector) + " bytes");
-        const uint64_t start = wide ? read_u64be(track + 26) : read_u32be(track + 22);
         if (start >= footer) return refuse(reason, "the NRG image's data track starts past its data");
-        layout.start = start;
-        layout.frame = sector;
-        layout.data_offset = sector == 2336 ? 8 : 0;
-        return nrg_reading::found;
+        out.layout.start = start;
+        out.layout.frame = sector;
+        out.layout.data_offset = sector == 2336 ? 8 : 0;
+        out.data_track = out.tracks.size() - 1;
+        found = true;
     }
-    return refuse(reason, "the NRG image holds no data track");
+    return found ? nrg_reading::found : refuse(reason, "the NRG image holds no data track");
 }
 
 }  // namespace
 
-nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::string& reason) {
+nrg_reading read_nrg_layout(const input_file& file, nrg_tracks& out, std::string& reason) {
     const uint64_t length = file.length;
     uint8_t tail[12];
     uint64_t first = 0, footer = 0;
@@ -74,6 +86,9 @@ nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::st
         return nrg_reading::not_nrg;
     }
     uint64_t at = first;
+    nrg_reading result = nrg_reading::refused;
+    bool table_read = false;
+    unsigned session_chunks = 0;
     for (int chunks = 0; chunks < MOST_CHUNKS; ++chunks) {
         uint8_t head[8];
         if (at > footer || footer - at < 8 || !read_whole(file, at, head, 8))
@@ -81,14 +96,20 @@ nrg_reading read_nrg_layout(const input_file& file, disc_layout& layout, std::st
         const uint32_t size = read_u32be(head + 4);
         if (std::memcmp(head, "END!", 4) == 0) break;
         if (footer - at - 8 < size) return refuse(reason, "the NRG image's chunk list runs past its end");
+        // Each session has its SINF chunk, which counts its tracks.
+        if (std::memcmp(head, "SINF", 4) == 0) ++session_chunks;
         const bool wide = std::memcmp(head, "DAOX", 4) == 0;
-        if (wide || std::memcmp(head, "DAOI", 4) == 0) {
+        if (!table_read && (wide || std::memcmp(head, "DAOI", 4) == 0)) {
             if (size > MOST_DAO_BYTES) return refuse(reason, "the NRG image's track table is too long");
             std::vector<uint8_t> table(size);
             if (!read_whole(file, at + 8, table.data(), size)) return refuse(reason, "the NRG image cannot be read");
-            return first_data_track(table.data(), size, wide, footer, layout, reason);
+            result = first_data_track(table.data(), size, wide, footer, out, reason);
+            if (result != nrg_reading::found) return result;
+            table_read = true;
         }
         at += 8 + uint64_t(size);
     }
-    return refuse(reason, "the NRG image holds no track table the tool reads (DAOI or DAOX)");
+    if (!table_read) return refuse(reason, "the NRG image holds no track table the tool reads (DAOI or DAOX)");
+    out.sessions = std::max(1u, session_chunks);
+    return result;
 }

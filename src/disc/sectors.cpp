@@ -153,6 +153,11 @@ void disc_file_source::close() {
     track.layout = disc_layout();
     track.frames.release();
     track.files.clear();
+    track.kind = medium_kind::image;
+    track.track_files.clear();
+    track.tracks.clear();
+    track.data_track = 0;
+    track.sessions = 1;
     extent_count = 0;
     length_ = present_ = 0;
 }

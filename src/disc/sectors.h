@@ -37,6 +37,22 @@ struct disc_layout {
     uint64_t track_sectors = 0;
 };
 
+// A track of the disc as its image lays it out, for a new image made from it: where it
+// lies in which file, in sectors of how many bytes.
+struct medium_track {
+    unsigned number = 1;
+    bool audio = false;
+    uint32_t frame = SECTOR;  // bytes a sector in its file: 2048, 2336, 2352 or 2448
+    size_t file = 0;          // in disc_track::track_files
+    uint64_t start = 0;       // its first sector's byte in the file (INDEX 01)
+    uint64_t pregap = 0;      // the bytes before it in the file that are its pregap (INDEX 00)
+    unsigned session = 1;
+};
+
+// What the medium is: an image on its own (ISO, a raw BIN) or a drive, or a descriptor
+// and what it names.
+enum class medium_kind { image, cue, mds, ccd, nrg };
+
 struct disc_track {
     input_file image;
     disc_layout layout;
@@ -44,6 +60,13 @@ struct disc_track {
     // Every file the medium is made of: the path named, and each file its descriptor
     // names or implies (the image among them).
     std::vector<std::string> files;
+    // The disc's tracks, in order, and the files that hold them; the data track read is
+    // the first of them in its session.
+    medium_kind kind = medium_kind::image;
+    std::vector<std::string> track_files;
+    std::vector<medium_track> tracks;
+    size_t data_track = 0;
+    unsigned sessions = 1;
 };
 
 // The disc's sectors the image holds whole: up to this number, not including it.

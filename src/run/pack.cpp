@@ -17,6 +17,7 @@
 #include "platform/report.h"
 #include "run/pack_edit.h"
 #include "run/pack_edits.h"
+#include "run/pack_image.h"
 #include "run/pack_inputs.h"
 #include "run/pack_options.h"
 #include "run/messages.h"
@@ -121,6 +122,10 @@ int pack(const pack_options& options) {
     case original_part::none: break;
     }
     if (!prepare_output(options.output) || !original_is_whole(archive)) return 1;
+    image_job image;
+    image.form = form_of_output(options.output);
+    image.output = options.output;
+    if (image.form != output_form::archive && !prepare_image(archive, options.original, image)) return 1;
     watched_source original(*archive.source);
     auto unreadable = [&] {
         report("%s cannot be read: %s\n", original.name(), read_failure_text(original.failure()).c_str());
@@ -154,9 +159,17 @@ int pack(const pack_options& options) {
         report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
         return 1;
     }
-    const stage_result written = staged.write(options.output, content);
-    if (written == stage_result::content_failed) return unreadable();
-    if (written != stage_result::written || !staged.publish()) {
+    if (image.form == output_form::archive) {
+        const stage_result written = staged.write(options.output, content);
+        if (written == stage_result::content_failed) return unreadable();
+        if (written != stage_result::written) {
+            report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
+            return 1;
+        }
+    } else if (!write_image(archive, made, image, staged)) {
+        return 1;
+    }
+    if (!staged.publish()) {
         report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
         return 1;
     }
@@ -170,8 +183,12 @@ int pack(const pack_options& options) {
         std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), edit.file.c_str(),
                     edit.description.c_str());
     }
-    std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
-                options.output.c_str(), static_cast<unsigned long long>(made.length()));
+    if (image.form == output_form::archive)
+        std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
+                    options.output.c_str(), static_cast<unsigned long long>(made.length()));
+    else
+        std::printf("tivoka-pack: %s, %s replaced\n", image_written_text(image).c_str(),
+                    plural(replaced, "picture", "pictures").c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

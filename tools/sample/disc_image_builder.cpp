@@ -1,5 +1,7 @@
 #include "disc_image_builder.h"
 
+#include "disc/raw_sector.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -8,8 +10,6 @@ namespace sample {
 namespace {
 
 constexpr size_t DATA = 2048, RAW = 2352;
-
-uint8_t bcd(unsigned value) { return uint8_t((value / 10) << 4 | (value % 10)); }
 
 // mm:ss:ff of a sector, 75 frames a second.
 std::string position(size_t sector) {
@@ -21,26 +21,15 @@ std::string position(size_t sector) {
 }  // namespace
 
 bytes raw_data_track(const bytes& iso, int mode) {
-    bytes out;
     const size_t sectors = (iso.size() + DATA - 1) / DATA;
-    out.reserve(sectors * RAW);
+    bytes out(sectors * RAW);
+    // File 0, channel 0, submode "data", coding 0.
+    const uint8_t subheader[4] = {0, 0, 0x08, 0};
+    uint8_t data[DATA];
     for (size_t s = 0; s < sectors; ++s) {
-        out.push_back(0x00);
-        out.insert(out.end(), 10, 0xFF);
-        out.push_back(0x00);
-        const size_t address = s + 150;  // sector 0 lies at 00:02:00
-        out.push_back(bcd(unsigned(address / (75 * 60))));
-        out.push_back(bcd(unsigned(address / 75 % 60)));
-        out.push_back(bcd(unsigned(address % 75)));
-        out.push_back(uint8_t(mode));
-        if (mode == 2) {
-            // File 0, channel 0, submode "data", coding 0; written twice.
-            for (int copy = 0; copy < 2; ++copy) out.insert(out.end(), {0, 0, 0x08, 0});
-        }
         const size_t start = s * DATA, end = std::min(iso.size(), start + DATA);
-        out.insert(out.end(), iso.begin() + long(start), iso.begin() + long(end));
-        out.resize(out.size() + DATA - (end - start), 0);
-        out.resize((s + 1) * RAW, 0);  // error detection and correction codes
+        std::fill(std::copy(iso.begin() + long(start), iso.begin() + long(end), data), data + DATA, 0);
+        make_raw_sector(&out[s * RAW], s, mode, subheader, data);
     }
     return out;
 }

@@ -12,7 +12,7 @@ namespace sample {
 
 // Each 2,048-byte sector as a raw MODE1 or MODE2 (form 1) sector: the sync pattern,
 // the header (minute, second and frame in BCD, counted from 00:02:00, and the mode),
-// for MODE2 the 8-byte subheader, the data, and error codes left at zero.
+// for MODE2 the 8-byte subheader, the data, and its EDC and ECC.
 bytes raw_data_track(const bytes& iso, int mode);
 
 // `sectors` raw audio sectors (a quiet sawtooth, 16-bit stereo).

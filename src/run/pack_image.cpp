@@ -1,0 +1,139 @@
+#include "run/pack_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "disc/disc_image.h"
+#include "disc/name_match.h"
+#include "disc/track_writer.h"
+#include "platform/input_file.h"
+#include "platform/report.h"
+#include "run/messages.h"
+
+namespace {
+
+constexpr uint32_t CHUNK = 1 << 20;
+
+bool ends_with(const std::string& name, const char* extension) {
+    const size_t length = std::strlen(extension);
+    return name.size() > length && equal_ignoring_case(name.substr(name.size() - length), extension);
+}
+
+// 2341 as "2,341".
+std::string grouped(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+const char* const HOW_TO_MASTER =
+    "write the archive (-o NEW.KWZ) and master an image from it with xorriso, as man tivoka-pack shows";
+
+// Reads both byte sources from `at` on for `length` bytes and says whether they agree.
+bool same_bytes(byte_source& a, byte_source& b, uint64_t length) {
+    std::vector<uint8_t> one(CHUNK), other(CHUNK);
+    for (uint64_t at = 0; at < length;) {
+        const uint32_t piece = uint32_t(std::min<uint64_t>(CHUNK, length - at));
+        if (a.read(at, one.data(), piece) != int64_t(piece) || b.read(at, other.data(), piece) != int64_t(piece) ||
+            std::memcmp(one.data(), other.data(), piece) != 0)
+            return false;
+        at += piece;
+    }
+    return true;
+}
+
+// Whether the file of these sectors reads the same on both discs.
+bool same_extent(disc_track& a, disc_track& b, const disc_extent& extent) {
+    const uint64_t sectors = (uint64_t(extent.size) + SECTOR - 1) / SECTOR;
+    constexpr uint32_t RUN = CHUNK / SECTOR;
+    std::vector<uint8_t> one(CHUNK), other(CHUNK);
+    for (uint64_t s = 0; s < sectors; s += RUN) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(RUN, sectors - s));
+        uint64_t bad = 0;
+        if (!read_disc_sectors(a, extent.first_sector + s, count, one.data(), &bad) ||
+            !read_disc_sectors(b, extent.first_sector + s, count, other.data(), &bad) ||
+            std::memcmp(one.data(), other.data(), size_t(count) * SECTOR) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The image as written, read back by the tool's own disc code.
+bool prove_image(opened_archive& original, byte_source& made, const image_job& job, const std::string& staged_image) {
+    disc_file_source back;
+    if (open_disc_archive(staged_image, "CG.KWZ", back) != disc_open::opened) {
+        report("%s not written: the tool cannot read the image it made\n", job.output.c_str());
+        return false;
+    }
+    if (back.length() != made.length() || back.present() != made.length() || !same_bytes(back, made, made.length())) {
+        report("%s not written: the archive read back from it is not the new archive\n", job.output.c_str());
+        return false;
+    }
+    for (const disc_extent& file : job.map.files) {
+        if (!same_extent(original.disc.track, back.track, file)) {
+            report("%s not written: the file at sector %u would not read as in the original\n", job.output.c_str(),
+                   file.first_sector);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+output_form form_of_output(const std::string& output) {
+    if (ends_with(output, ".iso")) return output_form::iso;
+    if (ends_with(output, ".cue")) return output_form::cue;
+    return output_form::archive;
+}
+
+bool prepare_image(opened_archive& original, const std::string& argument, image_job& job) {
+    const char* const output = job.output.c_str();
+    if (original.source != &original.disc) {
+        report("-o %s names a disc image, but %s is %s, which has no disc to rebuild; %s\n", output, argument.c_str(),
+               is_directory(argument) ? "a folder" : "the archive itself", HOW_TO_MASTER);
+        return false;
+    }
+    const disc_track& track = original.disc.track;
+    if (track.layout.first_sector != 0) {
+        report("-o %s names a disc image, but %s holds several sessions, which tivoka-pack does not rebuild; %s\n",
+               output, argument.c_str(), HOW_TO_MASTER);
+        return false;
+    }
+    std::string reason;
+    if (!map_volume(original.disc, job.map, reason)) {
+        report("%s: %s; tivoka-pack cannot rebuild this disc, so %s\n", argument.c_str(), reason.c_str(),
+               HOW_TO_MASTER);
+        return false;
+    }
+    job.files = {job.output};
+    return true;
+}
+
+bool write_image(opened_archive& original, byte_source& made, image_job& job, staged_files& staged) {
+    std::string reason;
+    if (!plan_image(original.disc, job.map, made.length(), job.plan, reason)) {
+        report("%s not written: %s\n", job.output.c_str(), reason.c_str());
+        return false;
+    }
+    track_writer writer(original.disc.track, job.plan, made, SECTOR);
+    switch (staged.write(job.output, writer)) {
+    case stage_result::written: break;
+    case stage_result::content_failed:
+        report("%s not written: %s cannot be read: %s\n", job.output.c_str(),
+               writer.failure().sector_known ? original.disc.track.files[0].c_str() : made.name(),
+               read_failure_text(writer.failure()).c_str());
+        return false;
+    default: report("%s not written: %s\n", job.output.c_str(), system_error_text(staged.error())); return false;
+    }
+    return prove_image(original, made, job, staged.staged_path(job.output));
+}
+
+std::string image_written_text(const image_job& job) {
+    std::string files = job.files[0];
+    for (size_t i = 1; i < job.files.size(); ++i)
+        files += (i + 1 == job.files.size() ? " and " : ", ") + job.files[i];
+    return files + " written: CG.KWZ " + (job.plan.moved ? "moved to" : "kept at") + " sector " +
+           grouped(job.plan.archive_first);
+}
