@@ -3,14 +3,15 @@
 // byte-order mark, or in UTF-16 after its byte-order mark. The lines read:
 //   FILE "Game (Track 1).bin" BINARY    the first file (a name without blanks may go
 //                                       unquoted), relative to the sheet's directory
-//   TRACK 01 MODE1/2352                 its first track, which must hold data
+//   TRACK 01 MODE1/2352                 its first track: the first that holds data is
+//                                       read
 //   INDEX 01 00:00:00                   where that track starts in the file, in
 //                                       minutes, seconds and frames (75 a second)
 // Every other line is blank or begins with a keyword a sheet may hold (REM, TITLE, the
 // CD-TEXT fields, ...), whatever follows it. A file whose first line does not is no
 // sheet; a later line that the reader cannot take is named in the reason, with its
-// number. A sheet of several sessions ("REM SESSION 02") is read for the last one's
-// first data track. A file is known for a sheet by its first line, then read whole, up
+// number. The sheet's first data track is read (audio tracks may come before it), and
+// of a sheet of several sessions ("REM SESSION 02"), the last one's. A file is known for a sheet by its first line, then read whole, up
 // to the length of any descriptor.
 #include "disc/cue_sheet.h"
 
@@ -369,15 +370,12 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
     // data track.
     unsigned last_session = 1;
     for (const cue_track& t : sheet.tracks) last_session = std::max(last_session, t.session);
-    size_t chosen = 0;
-    if (last_session > 1) {
-        chosen = sheet.tracks.size();
-        for (size_t i = 0; i < sheet.tracks.size() && chosen == sheet.tracks.size(); ++i)
-            if (sheet.tracks[i].session == last_session && data_mode(sheet.tracks[i].mode)) chosen = i;
-        if (chosen == sheet.tracks.size()) {
-            reason = "the sheet's last session holds no data track";
-            return false;
-        }
+    size_t chosen = sheet.tracks.size();
+    for (size_t i = 0; i < sheet.tracks.size() && chosen == sheet.tracks.size(); ++i)
+        if (sheet.tracks[i].session == last_session && data_mode(sheet.tracks[i].mode)) chosen = i;
+    if (chosen == sheet.tracks.size()) {
+        reason = last_session > 1 ? "the sheet's last session holds no data track" : "the sheet holds no data track";
+        return false;
     }
     for (const cue_file& f : sheet.files) out.track_files.push_back(file_beside(sheet_path, f.name));
     for (const cue_track& t : sheet.tracks) {
@@ -397,12 +395,8 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
     const cue_track& track = sheet.tracks[chosen];
     const cue_file& track_file = sheet.files[track.file];
     const track_mode* mode = data_mode(track.mode);
-    if (!mode) {
-        reason = "the sheet's first track is not a data track (" + track.mode + ")";
-        return false;
-    }
     if (!equal_ignoring_case(track_file.type, "BINARY")) {
-        reason = "the sheet's first track is not in a BINARY file (" + track_file.type + ")";
+        reason = "the sheet's data track is not in a BINARY file (" + track_file.type + ")";
         return false;
     }
     out.image = file_beside(sheet_path, track_file.name);
@@ -417,4 +411,68 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
         out.layout.track_sectors = next_start > track.index1 ? next_start - track.index1 : 0;
     }
     return last_session == 1 || disc_sector_of(sheet, chosen, sheet_path, out.layout.first_sector, reason);
+}
+
+namespace {
+
+// The line again for the new image, or as it was.
+struct rewriting {
+    const std::vector<std::string>& names;
+    size_t data_track;  // in the sheet's order
+    uint64_t frames;
+    size_t files = 0, tracks = 0, data_file = SIZE_MAX;
+};
+
+std::string rewritten_line(const std::string& line, rewriting& r) {
+    size_t at = 0;
+    while (at < line.size() && blank(line[at])) ++at;
+    const std::string indent = line.substr(0, at);
+    const std::string keyword = next_field(line, at);
+    if (equal_ignoring_case(keyword, "FILE")) {
+        next_field(line, at);
+        const std::string rest = line.substr(at);
+        const std::string name = r.files < r.names.size() ? r.names[r.files] : "";
+        ++r.files;
+        return indent + "FILE \"" + name + "\"" + rest;
+    }
+    if (equal_ignoring_case(keyword, "TRACK") && ++r.tracks == r.data_track + 1) r.data_file = r.files;
+    // The tracks after the data track in its file move with it.
+    if (!equal_ignoring_case(keyword, "INDEX") || r.files != r.data_file || r.tracks <= r.data_track + 1 || r.frames == 0)
+        return line;
+    const std::string number = next_field(line, at);
+    uint64_t position = 0;
+    if (!read_position(next_field(line, at), position)) return line;
+    return indent + keyword + " " + number + " " + position_text(position + r.frames) + line.substr(at);
+}
+
+}  // namespace
+
+std::string position_text(uint64_t frames) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(frames / 75 / 60),
+                  static_cast<unsigned long long>(frames / 75 % 60), static_cast<unsigned long long>(frames % 75));
+    return text;
+}
+
+bool rewrite_cue_sheet(const input_file& file, const std::vector<std::string>& names, size_t data_track,
+                       uint64_t frames, std::string& out, std::string& reason) {
+    std::vector<uint8_t> bytes;
+    if (!read_descriptor(file, "CUE sheet", bytes, reason)) return false;
+    std::string decoded;
+    sheet_text text(bytes.data(), bytes.size());
+    for (char c; text.next(c);) decoded.push_back(c);
+    // Every line ends as the first one does.
+    const size_t first_end = decoded.find_first_of("\r\n");
+    const std::string ending = first_end == std::string::npos                ? "\n"
+                               : decoded.compare(first_end, 2, "\r\n") == 0 ? "\r\n"
+                                                                             : decoded.substr(first_end, 1);
+    rewriting r{names, data_track, frames};
+    out.clear();
+    for (size_t at = 0; at < decoded.size();) {
+        size_t end = decoded.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = decoded.size();
+        out += rewritten_line(decoded.substr(at, end - at), r) + ending;
+        at = end + (decoded.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return true;
 }

@@ -153,13 +153,18 @@ bool read_through_its_mds(const input_file& image, const std::string& path, desc
     return true;
 }
 
-// A data track followed by another in its file ends where that one's pregap begins.
+// A data track followed by another in its file ends where that one's pregap begins; so
+// does one whose table gives its end (an NRG image's, whose chunks follow the tracks).
 void end_data_track_at_the_next(disc_track& track) {
-    if (track.layout.track_sectors != 0 || track.data_track + 1 >= track.tracks.size()) return;
-    const medium_track &data = track.tracks[track.data_track], &next = track.tracks[track.data_track + 1];
-    if (next.file != data.file || data.frame == 0) return;
-    const uint64_t next_start = next.start - std::min(next.pregap, next.start);
-    if (next_start > data.start) track.layout.track_sectors = (next_start - data.start) / data.frame;
+    if (track.layout.track_sectors != 0 || track.data_track >= track.tracks.size()) return;
+    const medium_track& data = track.tracks[track.data_track];
+    if (data.frame == 0) return;
+    uint64_t end = data.end;
+    if (track.data_track + 1 < track.tracks.size() && track.tracks[track.data_track + 1].file == data.file) {
+        const medium_track& next = track.tracks[track.data_track + 1];
+        end = next.start - std::min(next.pregap, next.start);
+    }
+    if (end > data.start) track.layout.track_sectors = (end - data.start) / data.frame;
 }
 
 // An NRG image's first data track: true when the file is one, with `reason` empty when

@@ -56,6 +56,7 @@ nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, ui
         m.frame = sector;
         m.start = start;
         m.pregap = pregap < start ? start - pregap : 0;
+        m.end = wide ? read_u64be(track + 34) : read_u32be(track + 26);
         out.tracks.push_back(m);
         if (found || m.audio) continue;
         if (sector != 2048 && sector != 2336 && sector != 2352 && sector != 2448)

@@ -46,6 +46,7 @@ struct medium_track {
     size_t file = 0;          // in disc_track::track_files
     uint64_t start = 0;       // its first sector's byte in the file (INDEX 01)
     uint64_t pregap = 0;      // the bytes before it in the file that are its pregap (INDEX 00)
+    uint64_t end = 0;         // where it ends in the file, when its table says (else at the next)
     unsigned session = 1;
 };
 

@@ -110,22 +110,27 @@ int pack(const pack_options& options) {
     if (!gather_pictures(options.pictures, given, refused)) return refused_run(refused, given.size(), options.output);
     opened_archive archive;
     if (!open_original(options.original, archive)) return 1;
-    std::string medium_file;
-    switch (part_of_the_original(options.output, options.original, archive, medium_file)) {
-    case original_part::archive:
-        report("-o %s names the original archive, which is never written\n", options.output.c_str());
-        return 1;
-    case original_part::medium_file:
-        report("-o %s names %s, a file of the original's disc image, which is never written\n", options.output.c_str(),
-               medium_file.c_str());
-        return 1;
-    case original_part::none: break;
-    }
-    if (!prepare_output(options.output) || !original_is_whole(archive)) return 1;
     image_job image;
     image.form = form_of_output(options.output);
     image.output = options.output;
+    image.files = {options.output};
     if (image.form != output_form::archive && !prepare_image(archive, options.original, image)) return 1;
+    for (const std::string& file : image.files) {
+        // "-o new.cue names" or "-o new.cue: its BIN file new.bin names"
+        const std::string what = "-o " + options.output + (file == options.output ? "" : ": its file " + file);
+        std::string medium_file;
+        switch (part_of_the_original(file, options.original, archive, medium_file)) {
+        case original_part::archive:
+            report("%s names the original archive, which is never written\n", what.c_str());
+            return 1;
+        case original_part::medium_file:
+            report("%s names %s, a file of the original's disc image, which is never written\n", what.c_str(),
+                   medium_file.c_str());
+            return 1;
+        case original_part::none: break;
+        }
+    }
+    if (!prepare_output(options.output) || !original_is_whole(archive)) return 1;
     watched_source original(*archive.source);
     auto unreadable = [&] {
         report("%s cannot be read: %s\n", original.name(), read_failure_text(original.failure()).c_str());
@@ -186,7 +191,8 @@ int pack(const pack_options& options) {
     if (image.form == output_form::archive)
         std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
                     options.output.c_str(), static_cast<unsigned long long>(made.length()));
-    else
+    for (const std::string& line : image.said) std::printf("tivoka-pack: %s\n", line.c_str());
+    if (image.form != output_form::archive)
         std::printf("tivoka-pack: %s, %s replaced\n", image_written_text(image).c_str(),
                     plural(replaced, "picture", "pictures").c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "disc/cue_image.h"
 #include "disc/disc_image.h"
 #include "disc/name_match.h"
 #include "disc/track_writer.h"
@@ -80,6 +81,56 @@ bool prove_image(opened_archive& original, byte_source& made, const image_job& j
     return true;
 }
 
+// A file held in memory: the sheet.
+class text_content final : public file_content {
+public:
+    explicit text_content(const std::string& text) : text_(text) {}
+    bool write(file_sink& sink) override {
+        return sink.put(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
+    }
+
+private:
+    const std::string& text_;
+};
+
+bool stage_failed(const image_job& job, const staged_files& staged, stage_result result, const track_writer& writer,
+                  const std::string& unreadable, opened_archive& original, byte_source& made) {
+    if (result == stage_result::content_failed) {
+        if (!unreadable.empty())
+            report("%s not written: %s cannot be read\n", job.output.c_str(), unreadable.c_str());
+        else
+            report("%s not written: %s cannot be read: %s\n", job.output.c_str(),
+                   writer.failure().sector_known ? original.disc.track.files[0].c_str() : made.name(),
+                   read_failure_text(writer.failure()).c_str());
+    } else {
+        report("%s not written: %s\n", job.output.c_str(), system_error_text(staged.error()));
+    }
+    return false;
+}
+
+bool write_cue_image(opened_archive& original, byte_source& made, image_job& job, staged_files& staged) {
+    cue_image image;
+    std::string reason;
+    const disc_track& track = original.disc.track;
+    if (!lay_out_cue_image(track, job.plan, job.output, image, reason)) {
+        report("%s not written: %s\n", job.output.c_str(), reason.c_str());
+        return false;
+    }
+    track_writer writer(original.disc.track, job.plan, made, image.data_frame);
+    for (const cue_image_file& file : image.files) {
+        cue_file_content content(track, file, writer);
+        const stage_result result = staged.write(file.path, content);
+        if (result != stage_result::written)
+            return stage_failed(job, staged, result, writer, content.unreadable(), original, made);
+    }
+    text_content sheet(image.sheet);
+    const stage_result result = staged.write(job.output, sheet);
+    if (result != stage_result::written) return stage_failed(job, staged, result, writer, "", original, made);
+    for (const std::string& path : image.left_out)
+        job.said.push_back(path + ": its subchannel data is left out, as a CUE sheet's BIN files hold none");
+    return prove_image(original, made, job, staged.staged_path(job.output));
+}
+
 }  // namespace
 
 output_form form_of_output(const std::string& output) {
@@ -107,7 +158,22 @@ bool prepare_image(opened_archive& original, const std::string& argument, image_
                HOW_TO_MASTER);
         return false;
     }
+    if (track.sessions > 1) {
+        report("-o %s names a disc image, but %s holds several sessions, which tivoka-pack does not rebuild; %s\n",
+               output, argument.c_str(), HOW_TO_MASTER);
+        return false;
+    }
     job.files = {job.output};
+    if (job.form == output_form::iso) return true;
+    // The files are named by the tracks alone, before anything is written.
+    image_plan unchanged;
+    unchanged.original_sectors = unchanged.track_sectors = data_track_sectors(track);
+    cue_image image;
+    if (!lay_out_cue_image(track, unchanged, job.output, image, reason)) {
+        report("%s: %s\n", argument.c_str(), reason.c_str());
+        return false;
+    }
+    for (const cue_image_file& file : image.files) job.files.push_back(file.path);
     return true;
 }
 
@@ -117,16 +183,10 @@ bool write_image(opened_archive& original, byte_source& made, image_job& job, st
         report("%s not written: %s\n", job.output.c_str(), reason.c_str());
         return false;
     }
+    if (job.form == output_form::cue) return write_cue_image(original, made, job, staged);
     track_writer writer(original.disc.track, job.plan, made, SECTOR);
-    switch (staged.write(job.output, writer)) {
-    case stage_result::written: break;
-    case stage_result::content_failed:
-        report("%s not written: %s cannot be read: %s\n", job.output.c_str(),
-               writer.failure().sector_known ? original.disc.track.files[0].c_str() : made.name(),
-               read_failure_text(writer.failure()).c_str());
-        return false;
-    default: report("%s not written: %s\n", job.output.c_str(), system_error_text(staged.error())); return false;
-    }
+    const stage_result result = staged.write(job.output, writer);
+    if (result != stage_result::written) return stage_failed(job, staged, result, writer, "", original, made);
     return prove_image(original, made, job, staged.staged_path(job.output));
 }
 

@@ -82,9 +82,9 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         {"sheet.cue", text("FILE \"fifo.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"),
          "DIR/fifo.bin: is a FIFO"},
         {"audio.cue", text("FILE \"game.iso\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"),
-         "the sheet's first track is not a data track (AUDIO)"},
+         "the sheet holds no data track"},
         {"wave.cue", text("FILE \"game.wav\" WAVE\n  TRACK 01 MODE1/2048\n"),
-         "the sheet's first track is not in a BINARY file (WAVE)"},
+         "the sheet's data track is not in a BINARY file (WAVE)"},
         {"in-front.iso", in_front, NEITHER},
         {"game.chd", text("MComprHD\0\0\0\x7C"), "CHD images are not read; convert it to BIN/CUE first: chdman extractcd "
                                                  "-i DIR/game.chd -o DIR/game.cue"},

@@ -3,12 +3,14 @@
 // files with audio tracks), pictures edited by Pillow, and the new image read back by
 // the tools users have (isoinfo, bsdtar), by a checker of raw sectors of the tests' own,
 // and by tivoka.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t SECTOR = 2048;
+
+// mm:ss:ff of a sector, 75 frames a second.
+std::string position(uint64_t sector) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(sector / 75 / 60),
+                  static_cast<unsigned long long>(sector / 75 % 60), static_cast<unsigned long long>(sector % 75));
+    return text;
+}
 
 // What a command prints on its standard output.
 std::string output_of(const std::string& command) {
@@ -61,12 +71,12 @@ uint64_t volume_size(const std::string& image) {
 
 // An archive whose every entry is a small 8-bit picture (so that a change to one shows
 // in no other), padded so that its last sector has `slack` bytes free.
-bytes archive_with_slack(size_t slack) {
+bytes archive_with_slack(size_t slack, size_t at_least = 0) {
     sample::archive a;
     for (int n = 0; n < sample::ENTRIES; ++n)
         a.records[n] = sample::standard_record(4, 2, 8, {0x7FFF, 0x001F, 0x03E0}, {0, 1, 2, 1, 0, 1, 2, 2});
     bytes archive = a.build();
-    archive.resize((archive.size() / SECTOR + 2) * SECTOR - slack, 0);
+    archive.resize((std::max(archive.size(), at_least) / SECTOR + 2) * SECTOR - slack, 0);
     return archive;
 }
 
@@ -89,8 +99,9 @@ struct image_area {
         shell("xorriso -no_rc -report_about FAILURE -as mkisofs -J -R -o '" + iso + "' '" + tree + "' 2>/dev/null");
         pictures = area.extract(area.original, "pictures");
     }
-    run_result pack(const std::string& made, const std::vector<std::string>& given) {
-        std::vector<std::string> args = {"-o", made, iso};
+    run_result pack(const std::string& made, const std::vector<std::string>& given) { return pack_from(iso, made, given); }
+    run_result pack_from(const std::string& original, const std::string& made, const std::vector<std::string>& given) {
+        std::vector<std::string> args = {"-o", made, original};
         args.insert(args.end(), given.begin(), given.end());
         return area.t.run_as(pack_executable(), args);
     }
@@ -179,6 +190,207 @@ TEST(PackImage, AnIsoImageKeepsEveryOtherFileAndNamesTheNewArchiveInEveryVolume)
         for (const auto& [name, size] : c.others)
             EXPECT_EQ(sample::read_file(extracted + "/" + name), sample::read_file(image.area.path("tree/" + name))) << name;
         expect_same_extraction(image.area, made, made_archive);
+    }
+}
+
+// The tracks of a sheet as the test reads it: each FILE, and each track's mode and INDEX
+// 00 and 01 positions in frames (INDEX 00 as 01 when it has none).
+struct sheet_track {
+    std::string file, mode;
+    uint64_t index0 = 0, index1 = 0;
+};
+std::vector<sheet_track> sheet_tracks(const std::string& sheet) {
+    std::vector<sheet_track> tracks;
+    std::string file;
+    std::istringstream lines(sheet);
+    std::smatch m;
+    const std::regex file_line(R"re(^FILE "(.*)" )re"), track_line(R"(^ *TRACK \d+ (\S+))"),
+        index_line(R"(^ *INDEX 0([01]) (\d+):(\d+):(\d+))");
+    bool index0 = false;
+    for (std::string l; std::getline(lines, l);) {
+        if (std::regex_search(l, m, file_line)) file = m[1];
+        if (std::regex_search(l, m, track_line)) {
+            tracks.push_back({file, m[1]});
+            index0 = false;
+        }
+        if (!std::regex_search(l, m, index_line)) continue;
+        const uint64_t at = (std::stoull(m[2]) * 60 + std::stoull(m[3])) * 75 + std::stoull(m[4]);
+        if (m[1] == "0") {
+            tracks.back().index0 = at;
+            index0 = true;
+        } else {
+            tracks.back().index1 = at;
+            if (!index0) tracks.back().index0 = at;
+        }
+    }
+    return tracks;
+}
+
+// The raw sectors of a file, checked by the tests' own reader of ECMA-130 codes: every
+// one's EDC and ECC, and its header's address from `base` on.
+std::string raw_sector_faults(const std::string& file, uint32_t frame, uint64_t first, uint64_t count, uint64_t base) {
+    return output_of("/usr/bin/python3 " TIVOKA_SOURCE_DIR "/tests/support/raw_sector_check.py '" + file + "' " +
+                     std::to_string(frame) + " " + std::to_string(first) + " " + std::to_string(count) + " " +
+                     std::to_string(base) + "; echo $?");
+}
+
+TEST(PackImage, TheSectorCheckerFindsAFaultySector) {
+    if (under_wine()) GTEST_SKIP() << "the checker is a Linux program";
+    tool_run t;
+    const bytes iso = sample::iso_image({{"CG.KWZ;1", bytes(5000, 7)}});
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        bytes raw = sample::raw_data_track(iso, mode);
+        const std::string path = t.root() + "/track.bin";
+        sample::write_file(path, raw);
+        const uint64_t sectors = raw.size() / 2352;
+        EXPECT_EQ(raw_sector_faults(path, 2352, 0, sectors, 0), "0\n");
+        EXPECT_EQ(raw_sector_faults(path, 2352, 0, sectors, 1), "sector 0: header gives sector 0\n1\n");
+        // A data byte breaks the EDC; a byte of either ECC layer, a vector of that layer.
+        for (const auto& [byte, fault] : std::vector<std::pair<size_t, std::string>>{
+                 {500, "EDC"}, {2100, "ECC P vector 24"}, {2300, "ECC Q vector 0"}}) {
+            bytes broken = raw;
+            broken[2352 * 3 + byte] ^= 0x10;
+            sample::write_file(path, broken);
+            EXPECT_EQ(raw_sector_faults(path, 2352, 0, sectors, 0), "sector 3: " + fault + "\n1\n");
+        }
+    }
+}
+
+// An original of raw sectors as users have them, made from the ISO image: its medium
+// (the file named), and the audio bytes it holds, if any.
+struct raw_original {
+    std::string what, medium;
+    bytes audio;
+    std::vector<std::string> made;  // the new image's files besides the sheet
+    std::string left_out;           // a file whose subchannel is not carried over
+    uint64_t data_sectors = 0;      // of the original's data track
+};
+
+void write_text(const std::string& path, const std::string& text) { sample::write_file(path, bytes(text.begin(), text.end())); }
+
+raw_original make_original(image_area& image, const std::string& kind) {
+    const bytes iso = sample::read_file(image.iso);
+    const size_t sectors = iso.size() / SECTOR;
+    const std::string dir = image.area.folder("original-" + kind) + "/";
+    raw_original o{kind, "", {}, {}, ""};
+    const bytes audio = sample::audio_track(300);
+    if (kind == "one BIN, MODE1, audio after") {
+        bytes bin = sample::raw_data_track(iso, 1);
+        bin.insert(bin.end(), audio.begin(), audio.end());
+        sample::write_file(dir + "game.bin", bin);
+        // The audio track's two seconds of pregap lie in the file, before its INDEX 01.
+        write_text(dir + "game.cue", "REM made by the test\r\nFILE \"game.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                             "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    FLAGS DCP\r\n"
+                                             "    INDEX 00 " + position(sectors) + "\r\n    INDEX 01 " +
+                                             position(sectors + 150) + "\r\n");
+        o = {kind, dir + "game.cue", audio, {"new.bin"}, ""};
+    } else if (kind == "one BIN, MODE2") {
+        sample::write_file(dir + "game.bin", sample::raw_data_track(iso, 2));
+        write_text(dir + "game.cue", sample::cue_sheet("game.bin", 2, sectors));
+        o = {kind, dir + "game.cue", {}, {"new.bin"}, ""};
+    } else if (kind == "a file per track") {
+        sample::write_file(dir + "game (Track 1).bin", sample::raw_data_track(iso, 1));
+        sample::write_file(dir + "game (Track 2).bin", audio);
+        write_text(dir + "game.cue", "FILE \"game (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                                             "    INDEX 01 00:00:00\nFILE \"game (Track 2).bin\" BINARY\n"
+                                             "  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+        o = {kind, dir + "game.cue", audio, {"new (Track 1).bin", "new (Track 2).bin"}, ""};
+    } else if (kind == "MDS of frames with subchannel") {
+        sample::write_file(dir + "game.mdf", sample::with_subchannel(sample::raw_data_track(iso, 1)));
+        sample::write_file(dir + "game.mds", sample::mds_descriptor(2448, 0, "*.mdf"));
+        o = {kind, dir + "game.mds", {}, {"new.bin"}, dir + "game.mdf"};
+    } else if (kind == "CCD, audio first") {
+        bytes img = audio;
+        const bytes data = sample::raw_data_track(iso, 1);
+        img.insert(img.end(), data.begin(), data.end());
+        sample::write_file(dir + "game.img", img);
+        write_text(dir + "game.ccd", sample::ccd_descriptor(1, 300));
+        sample::write_file(dir + "game.sub", bytes(96 * (img.size() / 2352), 0));
+        o = {kind, dir + "game.ccd", audio, {"new.bin"}, dir + "game.sub"};
+    } else if (kind == "NRG") {
+        sample::write_file(dir + "game.nrg", sample::nrg_image(sample::raw_data_track(iso, 1), 2352, 0, 2, 0));
+        o = {kind, dir + "game.nrg", {}, {"new.bin"}, ""};
+    } else {
+        o = {kind, image.iso, {}, {"new.bin"}, ""};
+    }
+    o.data_sectors = sectors;
+    return o;
+}
+
+TEST(PackImage, ABinAndCueImageOfEveryOriginalReadsWithoutAnError) {
+    if (under_wine()) GTEST_SKIP() << "the image tools are Linux programs";
+    // The archive outgrows the two seconds of padding xorriso leaves after the files, so
+    // that the data track grows and the tracks after it move.
+    image_area image(archive_with_slack(10, 400 * 1024), {{"A.TXT", 3000}, {"ZZ.TXT", 5000}});
+    const std::string picture = image.edited("edited", 64, 64);
+    const std::string made_archive = image.area.path("new.kwz");
+    ASSERT_EQ(image.pack(made_archive, {picture}).status, 0);
+    const bytes new_archive = sample::read_file(made_archive);
+    for (const std::string kind : {"one BIN, MODE1, audio after", "one BIN, MODE2", "a file per track",
+                                   "MDS of frames with subchannel", "CCD, audio first", "NRG", "ISO"}) {
+        SCOPED_TRACE(kind);
+        const raw_original o = make_original(image, kind);
+        const std::string out = image.area.folder("out-" + std::to_string(std::hash<std::string>()(kind))) + "/";
+        const run_result r = image.pack_from(o.medium, out + "new.cue", {picture});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string files = out + "new.cue";
+        for (size_t i = 0; i < o.made.size(); ++i) files += (i + 1 == o.made.size() ? " and " : ", ") + out + o.made[i];
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m, std::regex("tivoka-pack: (.*) written: CG.KWZ moved to sector ([0-9,]+), "
+                                                           "1 picture replaced\n$")))
+            << r.out;
+        EXPECT_EQ(m[1], files);
+        const std::string left_out = o.left_out + ": its subchannel data is left out, as a CUE sheet's BIN files hold none\n";
+        EXPECT_EQ(r.out.find(left_out) != std::string::npos, !o.left_out.empty()) << r.out;
+        const std::vector<std::string> in_folder = [&] {
+            std::vector<std::string> names;
+            for (const auto& [name, content] : files_in(out)) names.push_back(name);
+            return names;
+        }();
+        std::vector<std::string> expected = o.made;
+        expected.push_back("new.cue");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(in_folder, expected);
+
+        // The sheet, read as the test reads sheets: the data track and the audio after it.
+        const bytes sheet = sample::read_file(out + "new.cue");
+        const auto tracks = sheet_tracks(std::string(sheet.begin(), sheet.end()));
+        ASSERT_FALSE(tracks.empty());
+        size_t data = 0;
+        while (data < tracks.size() && tracks[data].mode == "AUDIO") ++data;
+        ASSERT_LT(data, tracks.size());
+        const sheet_track& d = tracks[data];
+        const uint32_t frame = d.mode == "MODE1/2048" ? 2048 : 2352;
+        EXPECT_EQ(d.mode, kind == std::string("ISO") ? "MODE1/2048" : kind == std::string("one BIN, MODE2") ? "MODE2/2352" : "MODE1/2352");
+        const bytes bin = sample::read_file(out + d.file);
+        uint64_t data_sectors = (bin.size() / frame) - d.index1;
+        if (data + 1 < tracks.size() && tracks[data + 1].file == d.file) data_sectors = tracks[data + 1].index0 - d.index1;
+        if (frame == 2352) {
+            EXPECT_EQ(raw_sector_faults(out + d.file, 2352, d.index1, data_sectors, 0), "0\n");
+        }
+        if (!o.audio.empty()) {
+            const sheet_track& a = data + 1 < tracks.size() ? tracks[data + 1] : tracks[0];
+            ASSERT_EQ(a.mode, "AUDIO");
+            // The data track grew: an audio track after it in its file moved on.
+            if (a.file == d.file && data < tracks.size() - 1) {
+                EXPECT_GT(a.index0, d.index1 + o.data_sectors);
+            }
+            const bytes audio_file = sample::read_file(out + a.file);
+            ASSERT_GE(audio_file.size(), a.index0 * 2352 + o.audio.size());
+            EXPECT_TRUE(bytes(audio_file.begin() + long(a.index0 * 2352),
+                              audio_file.begin() + long(a.index0 * 2352 + o.audio.size())) == o.audio);
+        }
+        expect_same_extraction(image.area, out + "new.cue", made_archive);
+        if (kind == std::string("one BIN, MODE1, audio after")) {
+            // bchunk splits the image as burners and emulators read it.
+            shell("cd '" + out + "' && bchunk new.bin new.cue track >/dev/null");
+            const std::string extracted = image.area.folder("bchunk");
+            shell("bsdtar -xf '" + out + "track01.iso' -C '" + extracted + "'");
+            EXPECT_EQ(sample::read_file(extracted + "/CG.KWZ"), new_archive);
+            EXPECT_EQ(sample::read_file(extracted + "/ZZ.TXT"), sample::read_file(image.area.path("tree/ZZ.TXT")));
+        }
     }
 }
 
