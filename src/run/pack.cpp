@@ -99,8 +99,9 @@ void say_differences(const std::vector<proof_difference>& differences, const std
 
 // The summary of a run that refuses pictures: nothing is written.
 int refused_run(const refused_pictures& refused, size_t given, const std::string& output) {
-    report("%s refused, %zu taken; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(),
-           given > refused.size() ? given - refused.size() : 0, output.c_str());
+    const std::string taken = std::to_string(given > refused.size() ? given - refused.size() : 0);
+    report("%s refused, %s taken; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(),
+           taken.c_str(), output.c_str());
     return 1;
 }
 
