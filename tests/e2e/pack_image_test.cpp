@@ -394,4 +394,42 @@ TEST(PackImage, ABinAndCueImageOfEveryOriginalReadsWithoutAnError) {
     }
 }
 
+TEST(PackImage, WhatCannotBeRebuiltIsRefusedWithTheWayToMasterIt) {
+    if (under_wine()) GTEST_SKIP() << "the image tools are Linux programs";
+    image_area image(archive_with_slack(1000), {{"A.TXT", 3000}});
+    const std::string picture = image.edited("edited", 6, 2);
+    const std::string dir = image.area.folder("discs") + "/";
+    const bytes raw = sample::raw_data_track(sample::read_file(image.iso), 1);
+    sample::write_file(dir + "x.bin", raw);
+    write_text(dir + "y.cue", "FILE \"x.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    write_text(dir + "sessions.cue", "REM SESSION 01\nFILE \"x.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                     "REM SESSION 02\nFILE \"x.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n");
+    const std::string folder = image.area.path("orig");
+    const std::string master = "; write the archive (-o NEW.KWZ) and master an image from it with xorriso, as man "
+                               "tivoka-pack shows\n";
+    struct refusal {
+        std::string original, made, line;
+    } cases[] = {
+        {folder, dir + "new.iso",
+         "-o " + dir + "new.iso names a disc image, but " + folder + " is a folder, which has no disc to rebuild" + master},
+        {image.area.original, dir + "new.cue",
+         "-o " + dir + "new.cue names a disc image, but " + image.area.original +
+             " is the archive itself, which has no disc to rebuild" + master},
+        {dir + "sessions.cue", dir + "new.iso",
+         "-o " + dir + "new.iso names a disc image, but " + dir +
+             "sessions.cue holds several sessions, which tivoka-pack does not rebuild" + master},
+        {dir + "y.cue", dir + "x.cue",
+         "-o " + dir + "x.cue: its file " + dir + "x.bin names the original archive, which is never written\n"},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.made + " from " + c.original);
+        const auto before = files_in(dir);
+        const run_result r = image.pack_from(c.original, c.made, {picture});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tivoka-pack: " + c.line);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(files_in(dir), before);
+    }
+}
+
 }  // namespace
