@@ -106,14 +106,18 @@ TEST(ManualPage, ExamplesWorkAsPrinted) {
 TEST(ManualPage, PackExamplesWorkAsPrinted) {
     if (under_wine()) GTEST_SKIP() << "the examples are Linux command lines";
     const std::vector<std::string> commands = example_commands(TIVOKA_PACK_MANUAL_PAGE);
-    ASSERT_EQ(commands.size(), 4u);
+    ASSERT_EQ(commands.size(), 6u);
     tool_run t;
     const std::string archive_path = sample_archive(t);
     const std::string work = t.root() + "/work", mounted = t.root() + "/cdrom";
     fs::create_directories(work);
     fs::create_directories(mounted);
     fs::copy_file(archive_path, mounted + "/CG.KWZ");
-    sample::write_file(work + "/game.iso", sample::iso_image({{"CG.KWZ;1", sample::read_file(archive_path)}}));
+    const sample::bytes iso = sample::iso_image({{"CG.KWZ;1", sample::read_file(archive_path)}});
+    sample::write_file(work + "/game.iso", iso);
+    sample::write_file(work + "/game.bin", sample::raw_data_track(iso, 1));
+    const std::string sheet = sample::cue_sheet("game.bin", 1, iso.size() / 2048);
+    sample::write_file(work + "/game.cue", sample::bytes(sheet.begin(), sheet.end()));
     const std::string tool_dir = fs::path(tool_executable()).parent_path().string();
     for (std::string command : commands) {
         SCOPED_TRACE(command);
@@ -132,12 +136,21 @@ TEST(ManualPage, PackExamplesWorkAsPrinted) {
     const picture edited = decode_image(sample::read_file(work + "/pictures/CGKWZ000.BMP"));
     const picture again = decode_image(sample::read_file(work + "/check/CGKWZ000.BMP"));
     EXPECT_TRUE(again.pixels == edited.pixels);
-    const std::string from_image = output_of("cd '" + work + "' && mkdir image && '" + tool_executable() +
-                                             "' -q -o image ./game-edited.iso; echo \"status $?\"");
-    EXPECT_EQ(from_image, "status 0\n");
-    for (const auto& entry : fs::directory_iterator(work + "/check")) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(sample::read_file(entry.path().string()) == sample::read_file(work + "/image/" + name)) << name;
+    // The patch makes the new BIN from the original's.
+    EXPECT_EQ(output_of("cd '" + work + "' && xdelta3 -d -s game.bin game.xdelta patched.bin && cmp patched.bin new.bin; "
+                        "echo \"status $?\""),
+              "status 0\n");
+    for (const char* image : {"game-edited.iso", "new.cue"}) {
+        SCOPED_TRACE(image);
+        const std::string folder = std::string("image-") + image;
+        const std::string from_image = output_of("cd '" + work + "' && mkdir " + folder + " && '" + tool_executable() +
+                                                 "' -q -o " + folder + " ./" + image + "; echo \"status $?\"");
+        EXPECT_EQ(from_image, "status 0\n");
+        for (const auto& entry : fs::directory_iterator(work + "/check")) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(sample::read_file(entry.path().string()) == sample::read_file(work + "/" + folder + "/" + name))
+                << name;
+        }
     }
 }
 
