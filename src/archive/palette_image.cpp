@@ -5,7 +5,7 @@
 #include "archive/record_bounds.h"
 
 void load_palette_words(uint8_t* table, const uint8_t* words, uint32_t count) {
-    std::memcpy(table, words, 2 * size_t(count));
+    if (count) std::memcpy(table, words, 2 * size_t(count));  // no palette may come with no words at all
 }
 
 record_result copy_palette_image(archive_buffers& buffers, uint32_t palette_offset, uint32_t palette_count,

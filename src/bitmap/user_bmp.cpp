@@ -47,6 +47,7 @@ struct bit_field {
     // The channel as 8 bits, scaled as readers scale it (a 5-bit channel of 31 is 255),
     // whatever its width: editors that save 16 bits a pixel round to them.
     uint8_t of(uint32_t pixel) const {
+        if (bits == 0) return 0;  // a channel the masks leave out
         const uint64_t value = (pixel & mask) >> shift, most = (uint64_t(1) << bits) - 1;
         return uint8_t((value * 255 + most / 2) / most);
     }
