@@ -14,7 +14,11 @@
 
 #include "archive/container.h"
 #include "archive_builder.h"
+#include "disc/cue_image.h"
 #include "disc/drive_lookup.h"
+#include "disc/image_plan.h"
+#include "disc/iso9660_map.h"
+#include "disc/track_writer.h"
 #include "disc_image_builder.h"
 #include "overlay_records.h"
 #include "run/pass.h"
@@ -108,6 +112,46 @@ outcome run_record(int n, bool png, bool frames, bool animate, const uint8_t* re
         png, frames, animate);
 }
 
+namespace {
+
+// Where a new image's bytes go when nothing is to be kept: counted, and dropped.
+class counting_sink final : public file_sink {
+public:
+    bool put(const uint8_t*, size_t length) override {
+        bytes += length;
+        return true;
+    }
+    uint64_t bytes = 0;
+};
+
+// What tivoka-pack reads of a disc to rebuild it: the map of its whole file system, the
+// plan for an archive of the same length and for a longer one (whose bytes run out), and
+// the new image, as an ISO image and as BIN/CUE files, written nowhere.
+void rebuild_the_disc(opened_archive& archive, const std::string& scratch) {
+    if (archive.source != &archive.disc) return;
+    volume_map map;
+    std::string reason;
+    if (!map_volume(archive.disc, map, reason)) return;
+    for (const uint64_t extra : {uint64_t(0), uint64_t(5000)}) {
+        image_plan plan;
+        if (!plan_image(archive.disc, map, archive.disc.length() + extra, plan, reason)) continue;
+        // An image of a hostile size is planned but not written: the writing is linear.
+        if (plan.track_sectors > 4096) continue;
+        counting_sink sink;
+        track_writer iso(archive.disc.track, plan, archive.disc, SECTOR);
+        iso.write(sink);
+        cue_image image;
+        if (!lay_out_cue_image(archive.disc.track, plan, scratch + "/new.cue", image, reason)) continue;
+        track_writer raw(archive.disc.track, plan, archive.disc, image.data_frame);
+        for (const cue_image_file& file : image.files) {
+            cue_file_content content(archive.disc.track, file, raw);
+            content.write(sink);
+        }
+    }
+}
+
+}  // namespace
+
 outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
     if (size == 0) return {};
     // Form 2: the bytes are a CUE sheet's text (or an MDS or CCD file), named fifo.cue
@@ -143,7 +187,12 @@ outcome run_disc(const uint8_t* data, size_t size, const std::string& scratch) {
     }
     setenv("TIVOKA_DRIVE_D", image.c_str(), 1);
     return with_state(
-        scratch, [](opened_archive& archive) { return open_drive_archive("D:\\CG.KWZ", "D", archive); },
+        scratch,
+        [&scratch](opened_archive& archive) {
+            if (!open_drive_archive("D:\\CG.KWZ", "D", archive)) return false;
+            rebuild_the_disc(archive, scratch);
+            return true;
+        },
         [](pass_state& state) {
             // Everything the pass reads: the header, the index, every entry's record.
             const pass_result loaded = load_index(state);
