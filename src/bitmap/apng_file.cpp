@@ -81,7 +81,7 @@ bool apng_writer::add_frame_data(png_encoder& encoder, const picture& p, uint32_
     }
     // IDAT, or fdAT with its sequence number before the data.
     const size_t head = default_image ? 0 : 4;
-    const uint64_t room = deflateBound(&encoder.stream, uLong(rows_.size())) + 64;
+    const uint64_t room = deflated_room(encoder, rows_.size()) + 64;
     at = out_.size();
     out_.resize(size_t(at + 12 + head + room));
     uint8_t* chunk = out_.data() + at;

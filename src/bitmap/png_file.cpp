@@ -24,10 +24,10 @@
 
 namespace {
 
-// zlib's fast levels: level 2 writes the full synthetic archive in about 3 times the
-// BMP run's time, where level 6 takes 6 to 7 times for files 35% smaller and level 1
-// the same time for files 3% larger (the measurements are in doc/internals.md).
-constexpr int COMPRESSION_LEVEL = 2;
+// libdeflate's fastest level: its files are smaller than zlib's at its level 2, which
+// the tool wrote before, and it takes about 60% of that level's time; level 2 takes a
+// third longer for files 4% smaller (the measurements are in doc/internals.md).
+constexpr int COMPRESSION_LEVEL = 1;
 
 // The rows as the compressor takes them: a filter byte before each. At most the
 // pixels' bytes, a nibble's byte for each odd-width row, and the filter bytes.
@@ -134,7 +134,7 @@ void put_u32be(uint8_t* out, uint32_t value) {
 uint8_t* finish_png_chunk(uint8_t* out, const char* type, uint32_t length) {
     put_u32be(out, length);
     std::memcpy(out + 4, type, 4);
-    put_u32be(out + 8 + length, uint32_t(crc32(crc32(0, nullptr, 0), out + 4, 4 + length)));
+    put_u32be(out + 8 + length, libdeflate_crc32(0, out + 4, 4 + size_t(length)));
     return out + 12 + length;
 }
 
@@ -163,18 +163,16 @@ uint8_t* put_png_head(const picture& p, uint8_t* out) {
 }
 
 uint64_t deflate_rows(png_encoder& encoder, const uint8_t* rows, uint64_t length, uint8_t* out, uint64_t room) {
-    z_stream& stream = encoder.stream;
-    if (!encoder.ready || deflateReset(&stream) != Z_OK) return 0;
-    stream.next_in = const_cast<uint8_t*>(rows);
-    stream.avail_in = uInt(length);
-    stream.next_out = out;
-    stream.avail_out = uInt(room);
-    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) return 0;
-    return stream.total_out;
+    if (!encoder.ready) return 0;
+    return libdeflate_zlib_compress(encoder.compressor, rows, size_t(length), out, size_t(room));
+}
+
+uint64_t deflated_room(png_encoder& encoder, uint64_t length) {
+    return libdeflate_zlib_compress_bound(encoder.compressor, size_t(length));
 }
 
 png_encoder::~png_encoder() {
-    if (ready) deflateEnd(&stream);
+    if (compressor) libdeflate_free_compressor(compressor);
 }
 
 bool prepare_png_encoder(png_encoder& encoder, uint64_t most_pixel_bytes) {
@@ -183,8 +181,8 @@ bool prepare_png_encoder(png_encoder& encoder, uint64_t most_pixel_bytes) {
     if (!encoder.filtered.allocate(size_t(filtered_capacity(most_pixel_bytes))) ||
         !encoder.rgb_rows.allocate(size_t(2 * rgb_row_capacity(most_pixel_bytes))))
         return false;
-    encoder.stream = z_stream();
-    encoder.ready = deflateInit2(&encoder.stream, COMPRESSION_LEVEL, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    encoder.compressor = libdeflate_alloc_compressor(COMPRESSION_LEVEL);
+    encoder.ready = encoder.compressor != nullptr;
     return encoder.ready;
 }
 

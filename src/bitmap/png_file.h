@@ -1,7 +1,8 @@
-// The PNG encoder: the whole file built in memory from a picture, compressed with zlib.
+// The PNG encoder: the whole file built in memory from a picture, compressed with
+// libdeflate.
 #pragma once
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@
 // The compressor and the rows it takes, made ready once before the pass and reused for
 // every picture.
 struct png_encoder {
-    z_stream stream{};
+    libdeflate_compressor* compressor = nullptr;
     bool ready = false;
     uint64_t most_pixel_bytes = 0;
     zeroed_buffer filtered;  // the rows with a filter byte before each
@@ -39,3 +40,5 @@ uint8_t* finish_png_chunk(uint8_t* out, const char* type, uint32_t length);
 uint64_t png_head_room(const picture& p);
 uint8_t* put_png_head(const picture& p, uint8_t* out);
 uint64_t deflate_rows(png_encoder& encoder, const uint8_t* rows, uint64_t length, uint8_t* out, uint64_t room);
+// The most bytes `length` bytes of rows can deflate to.
+uint64_t deflated_room(png_encoder& encoder, uint64_t length);

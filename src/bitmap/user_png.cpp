@@ -13,7 +13,7 @@
 //         interlaced), each a filter byte (0 to 4) and the row's bytes
 // A chunk whose type begins with a capital letter is critical: no decoder may pass over
 // one it does not know.
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -102,30 +102,20 @@ std::vector<pass_size> passes_of(const png_header& h) {
 uint64_t row_bytes(const png_header& h, uint64_t width) { return (width * h.depth * channels_of(h.colour_type) + 7) / 8; }
 
 // Inflates exactly `out.size()` bytes; false, with `why`, when the stream gives fewer or
-// more, or is damaged. Nothing past the rows is inflated but one byte to tell.
+// more, or is damaged. Nothing past the rows is inflated.
 bool inflate_rows(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, std::string& why) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (inflateInit(&stream) != Z_OK) return refuse(why, "there is not enough memory to inflate it");
-    stream.next_in = const_cast<Bytef*>(in.data());
-    stream.avail_in = uInt(in.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
-    int status = inflate(&stream, Z_FINISH);
-    const uint64_t got = out.size() - stream.avail_out;
-    bool more = false;
-    if (stream.avail_out == 0 && status != Z_STREAM_END && status != Z_DATA_ERROR) {
-        uint8_t spare = 0;
-        stream.next_out = &spare;
-        stream.avail_out = 1;
-        status = inflate(&stream, Z_FINISH);
-        more = stream.avail_out == 0;
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) return refuse(why, "there is not enough memory to inflate it");
+    size_t got = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, in.data(), in.size(), out.data(), out.size(), &got);
+    libdeflate_free_decompressor(decompressor);
+    switch (result) {
+    case LIBDEFLATE_SUCCESS: break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE: return refuse(why, "its pixels inflate to more than a picture of its size holds");
+    default: return refuse(why, "its compressed pixels are damaged (not a valid zlib stream)");
     }
-    const std::string message = stream.msg ? stream.msg : "";
-    inflateEnd(&stream);
-    if (more) return refuse(why, "its pixels inflate to more than a picture of its size holds");
-    if (status == Z_DATA_ERROR) return refuse(why, "its compressed pixels are damaged (" + message + ")");
-    if (status != Z_STREAM_END)
+    if (got != out.size())
         return refuse(why, "its pixels inflate to " + std::to_string(got) + " bytes, where the rows of its size take " +
                                std::to_string(out.size()));
     return true;
@@ -176,7 +166,7 @@ bool check_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, 
         const uint8_t* type = bytes + at + 4;
         const uint8_t* data = type + 4;
         const bool critical = !(type[0] & 0x20);
-        if (critical && read_u32be(data + size) != uint32_t(crc32(crc32(0, nullptr, 0), type, uInt(size + 4))))
+        if (critical && read_u32be(data + size) != libdeflate_crc32(0, type, size_t(size) + 4))
             return refuse(why, "its " + type_text(type) + " chunk is damaged (its CRC does not match)");
         at += size + 12;
         if (!header) {
