@@ -5,10 +5,13 @@
 // and by tivoka.
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -430,6 +433,46 @@ TEST(PackImage, WhatCannotBeRebuiltIsRefusedWithTheWayToMasterIt) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(files_in(dir), before);
     }
+}
+
+// An interrupt at any moment leaves the sheet and its BIN either both new and whole or
+// both as they were, and nothing of the work behind.
+TEST(PackImage, AnInterruptedImageLeavesEveryNameAsItWas) {
+    if (under_wine()) GTEST_SKIP() << "the image tools are Linux programs";
+    image_area image(archive_with_slack(10, 24 << 20), {{"A.TXT", 3000}, {"ZZ.TXT", 5000}});
+    const std::string picture = image.edited("edited", 64, 64);
+    const raw_original o = make_original(image, "one BIN, MODE1, audio after");
+    const std::string whole = image.area.folder("whole") + "/";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(image.pack_from(o.medium, whole + "new.cue", {picture}).status, 0);
+    const long run_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                   started).count());
+    const auto complete = files_in(whole);
+    std::mt19937 random(20261221);
+    for (int i = 0; i < 16; ++i) {
+        const int signal_number = i % 2 ? SIGINT : SIGTERM;
+        const std::string out = image.area.folder("stopped-" + std::to_string(i)) + "/";
+        // Half the runs replace the files of an earlier one.
+        const bool replacing = i % 4 >= 2;
+        if (replacing)
+            for (const auto& [name, content] : complete) sample::write_file(out + name, {'o', 'l', 'd'});
+        // Some runs end before the signal comes.
+        const long delay = long(random() % uint32_t(run_us * 3 / 2 + 1));
+        SCOPED_TRACE("signal " + std::to_string(signal_number) + " after " + std::to_string(delay) + " us");
+        image.area.t.signal_after(signal_number, delay);
+        const run_result r = image.pack_from(o.medium, out + "new.cue", {picture});
+        if (r.status != 0) {
+            EXPECT_EQ(r.status, 128 + signal_number);
+        }
+        const auto left = files_in(out);
+        if (r.status == 0 || left == complete) {
+            EXPECT_EQ(left, complete);
+        } else {
+            EXPECT_EQ(left.size(), replacing ? complete.size() : 0u) << "a file of the work was left";
+            for (const auto& [name, content] : left) EXPECT_EQ(content, bytes({'o', 'l', 'd'})) << name;
+        }
+    }
+    image.area.t.signal_after(0, 0);
 }
 
 }  // namespace
