@@ -120,7 +120,9 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given,
     bool good = true;
     std::vector<composite_job> jobs;
     std::vector<portrait_state> portraits(PORTRAITS);
-    for (size_t next = 0; walk.next();) {
+    // Past the last picture given the walk goes on only for the portraits that a
+    // composite's overlay record may change.
+    for (size_t next = 0; (next < given.size() || !jobs.empty()) && walk.next();) {
         const decoded_entry& entry = walk.entry();
         if (entry.n >= FIRST_PORTRAIT && entry.n <= LAST_PORTRAIT) {
             portrait_state& state = portraits[size_t(entry.n - FIRST_PORTRAIT)];
