@@ -11,16 +11,16 @@
 //     IEND  empty
 // No other chunk: nothing but the samples and the palette decides how the picture
 // looks. Palette rows are not filtered (type 0), as the standard advises; direct-colour
-// rows take the filter whose bytes sum smallest as signed values, its heuristic.
+// rows all take filter Up (type 2, each byte less the byte above it). Choosing each
+// row's filter by the standard's heuristic instead wrote the archive's files no
+// smaller, noise 2% larger, and took a third longer (doc/internals.md).
 #include "bitmap/png_file.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "big_endian.h"
 #include "bitmap/picture_rows.h"
 #include "colour_word.h"
-#include "platform/vector_level.h"
 
 namespace {
 
@@ -32,64 +32,8 @@ constexpr int COMPRESSION_LEVEL = 1;
 // The rows as the compressor takes them: a filter byte before each. At most the
 // pixels' bytes, a nibble's byte for each odd-width row, and the filter bytes.
 uint64_t filtered_capacity(uint64_t pixel_bytes) { return pixel_bytes + 2 * 65535; }
-// Each direct-colour row as red, green, blue, after three zero bytes.
-uint64_t rgb_row_capacity(uint64_t pixel_bytes) { return 3 + pixel_bytes; }
-
-uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// A filtered byte's size as the heuristic counts it: its value taken as signed.
-inline uint32_t magnitude(uint8_t f) { return f < 128 ? f : 256u - f; }
-
-// Filters one row of red, green, blue bytes with the filter whose bytes, taken as
-// signed, sum smallest: each filter is summed first, then only the chosen one written.
-// `left` and `corner` are the row and the row above (zeros for the first) from three
-// zero bytes before their first pixel, so that every pixel has a left neighbour.
-// Writes the filter byte and the filtered row to `out`.
-__attribute__((always_inline)) inline void filter_rgb_row_with(const uint8_t* left, const uint8_t* corner,
-                                                                uint32_t length, uint8_t* out) {
-    const uint8_t* row = left + 3;
-    const uint8_t* above = corner + 3;
-    uint32_t sums[5] = {0, 0, 0, 0, 0};
-    for (uint32_t i = 0; i < length; ++i) sums[0] += magnitude(row[i]);
-    for (uint32_t i = 0; i < length; ++i) sums[1] += magnitude(uint8_t(row[i] - left[i]));
-    for (uint32_t i = 0; i < length; ++i) sums[2] += magnitude(uint8_t(row[i] - above[i]));
-    for (uint32_t i = 0; i < length; ++i) sums[3] += magnitude(uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)));
-    for (uint32_t i = 0; i < length; ++i) sums[4] += magnitude(uint8_t(row[i] - paeth(left[i], above[i], corner[i])));
-    int best = 0;
-    for (int type = 1; type < 5; ++type)
-        if (sums[type] < sums[best]) best = type;
-    out[0] = uint8_t(best);
-    uint8_t* f = out + 1;
-    switch (best) {
-    case 0: std::memcpy(f, row, length); break;
-    case 1: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - left[i]); break;
-    case 2: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - above[i]); break;
-    case 3: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - ((unsigned(left[i]) + above[i]) >> 1)); break;
-    default: for (uint32_t i = 0; i < length; ++i) f[i] = uint8_t(row[i] - paeth(left[i], above[i], corner[i])); break;
-    }
-}
-
-// The same loops, compiled for AVX2 where the processor has it.
-void filter_rgb_row_default(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
-    filter_rgb_row_with(left, corner, length, out);
-}
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void filter_rgb_row_avx2(const uint8_t* left, const uint8_t* corner, uint32_t length,
-                                                         uint8_t* out) {
-    filter_rgb_row_with(left, corner, length, out);
-}
-#endif
-
-void filter_rgb_row(const uint8_t* left, const uint8_t* corner, uint32_t length, uint8_t* out) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (vector_level() >= VECTOR_AVX2) return filter_rgb_row_avx2(left, corner, length, out);
-#endif
-    filter_rgb_row_default(left, corner, length, out);
-}
+// Each direct-colour row as red, green, blue.
+uint64_t rgb_row_capacity(uint64_t pixel_bytes) { return pixel_bytes; }
 
 // The filtered rows of the picture in the encoder's `filtered`; their length.
 uint64_t filter_rows(png_encoder& encoder, const picture& p) {
@@ -105,19 +49,19 @@ uint64_t filter_rows(png_encoder& encoder, const picture& p) {
     }
     uint8_t* const rgb_rows[2] = {encoder.rgb_rows.data(),
                                   encoder.rgb_rows.data() + rgb_row_capacity(encoder.most_pixel_bytes)};
-    std::memset(rgb_rows[0], 0, 3);
-    std::memset(rgb_rows[1], 0, 3 + length);
+    std::memset(rgb_rows[1], 0, length);  // the row above the first
     for (uint32_t y = 0; y < p.height; ++y, out += 1 + length) {
         uint8_t* row = rgb_rows[y % 2];
         const uint8_t* above = rgb_rows[(y + 1) % 2];
         const uint8_t* bgr = p.pixels + uint64_t(y) * length;
-        uint8_t* rgb = row + 3;
+        uint8_t* rgb = row;
         for (const uint8_t* end = bgr + length; bgr < end; bgr += 3, rgb += 3) {
             rgb[0] = bgr[2];
             rgb[1] = bgr[1];
             rgb[2] = bgr[0];
         }
-        filter_rgb_row(row, above, length, out);
+        out[0] = 2;  // up
+        for (uint32_t i = 0; i < length; ++i) out[1 + i] = uint8_t(row[i] - above[i]);
     }
     return uint64_t(out - filtered);
 }

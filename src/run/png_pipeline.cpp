@@ -77,7 +77,13 @@ bool png_pipeline::carry_out_ready(bool wait) {
         if (slot* s = head.encoding) {
             std::unique_lock<std::mutex> held(lock_);
             if (s->now != slot::state::done && !wait) return true;
-            slot_done_.wait(held, [s] { return s->now == slot::state::done; });
+            // Rather than wait for the workers, the pass encodes what is queued itself,
+            // the head's picture first.
+            while (s->now != slot::state::done) {
+                slot* next = s->now == slot::state::queued ? s : queued_slot();
+                if (next) encode(*next, state_.output.png, held);
+                else slot_done_.wait(held);
+            }
             head.step.bytes = s->file.data();
             head.step.length = s->length;
             head.step.encoded = true;
@@ -107,23 +113,28 @@ void png_pipeline::finish() {
     stop();
 }
 
+png_pipeline::slot* png_pipeline::queued_slot() {
+    for (size_t i = 0; i < slot_count_; ++i)
+        if (slots_[i].now == slot::state::queued) return &slots_[i];
+    return nullptr;
+}
+
+void png_pipeline::encode(slot& next, png_encoder& encoder, std::unique_lock<std::mutex>& held) {
+    next.now = slot::state::encoding;
+    held.unlock();
+    next.length = encode_png(encoder, next.pic, next.file.data(), next.file.size());
+    held.lock();
+    next.now = slot::state::done;
+    slot_done_.notify_all();
+}
+
 void png_pipeline::work(unsigned w) {
-    png_encoder& encoder = *encoders_[w];
     std::unique_lock<std::mutex> held(lock_);
     for (;;) {
         slot* next = nullptr;
-        slot_queued_.wait(held, [&] {
-            for (size_t i = 0; i < slot_count_ && !next; ++i)
-                if (slots_[i].now == slot::state::queued) next = &slots_[i];
-            return stopping_ || next != nullptr;
-        });
+        slot_queued_.wait(held, [&] { return stopping_ || (next = queued_slot()) != nullptr; });
         if (stopping_) return;
-        next->now = slot::state::encoding;
-        held.unlock();
-        next->length = encode_png(encoder, next->pic, next->file.data(), next->file.size());
-        held.lock();
-        next->now = slot::state::done;
-        slot_done_.notify_all();
+        encode(*next, *encoders_[w], held);
     }
 }
 

@@ -4,7 +4,8 @@
 // out strictly in their order, each picture's once its file is encoded, so that every
 // line said and every byte written are those of one core, a file that cannot be written
 // included (the steps after it are dropped, as one core never reaches them). A bounded
-// ring of slots keeps a few pictures in flight for each worker.
+// ring of slots keeps a few pictures in flight for each worker; a pass that would wait
+// for one encodes a queued picture itself meanwhile.
 #pragma once
 
 #include <condition_variable>
@@ -53,6 +54,9 @@ private:
     // Carries out the steps at the head of the queue that are ready; with `wait`, waits
     // for the head's file first. False once a step could not be carried out.
     bool carry_out_ready(bool wait);
+    slot* queued_slot();  // with the lock held
+    // Encodes a queued slot's picture, the lock released meanwhile.
+    void encode(slot& next, png_encoder& encoder, std::unique_lock<std::mutex>& held);
     void work(unsigned w);
     void stop();
 
