@@ -72,5 +72,6 @@ constexpr int PORTRAITS = LAST_PORTRAIT - FIRST_PORTRAIT + 1;
 constexpr int FIRST_OVERLAY = SPECIAL_ENTRIES[7].first;
 constexpr int LAST_OVERLAY = 1177;
 
-static_assert(SPECIAL_ENTRIES[8].kind == special_kind::portrait, "the portraits' range");
-static_assert(SPECIAL_ENTRIES[7].last + 1 == FIRST_PORTRAIT, "the overlay records lie just before the portraits");
+// The table's ninth range is the portraits', and the overlay records lie just before it.
+static_assert(SPECIAL_ENTRIES[8].kind == special_kind::portrait);
+static_assert(SPECIAL_ENTRIES[7].last + 1 == FIRST_PORTRAIT);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "archive/colour_expansion.h"
 #include "archive/palette_image.h"
@@ -37,22 +36,7 @@ uint64_t encoded_pixel_bytes(picture_form form, uint64_t area) {
     return form == picture_form::palette_4 ? (area + 1) / 2 : record_pixel_bytes(form, area);
 }
 
-const std::string PIXELS_TOO_LARGE =
-    "its pixels would not fit the pixel buffer of " + std::to_string(PIXEL_BUFFER_SIZE) + " bytes";
-const std::string RECORD_TOO_LONG =
-    "its record would not fit the record buffer of " + std::to_string(RECORD_BUFFER_SIZE) + " bytes";
-
 }  // namespace
-
-const char* record_fit_text(record_fit fit) {
-    switch (fit) {
-    case record_fit::too_wide: return "a record's width and height are at most 65535";
-    case record_fit::palette_too_long: return "a record's palette holds at most 256 colours";
-    case record_fit::pixels_too_large: return PIXELS_TOO_LARGE.c_str();
-    case record_fit::record_too_long: return RECORD_TOO_LONG.c_str();
-    default: return "it fits";
-    }
-}
 
 record_fit standard_record_fit(picture_form form, uint32_t width, uint32_t height, uint64_t palette_count) {
     if (width > 0xFFFF || height > 0xFFFF) return record_fit::too_wide;

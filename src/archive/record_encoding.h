@@ -24,7 +24,6 @@ enum class record_fit {
     pixels_too_large,  // beyond the pixel buffer
     record_too_long,   // beyond the record buffer
 };
-const char* record_fit_text(record_fit fit);
 
 // Whether a standard record of that picture decodes within the buffers.
 record_fit standard_record_fit(picture_form form, uint32_t width, uint32_t height, uint64_t palette_count);

@@ -4,8 +4,8 @@
 // 156-189), every directory record (ECMA-119 9.1, the fields iso9660_root.cpp reads),
 // and in each record's system use area the SUSP continuation entries ("CE": the area's
 // sector at byte 4, its offset at 12, its length at 20, both-endian). A boot record
-// (type 0) of "EL TORITO SPECIFICATION" gives the boot catalog's sector at byte 71; the
-// catalog's 32-byte entries give each boot image's 512-byte sector count at byte 6 and
+// (type 0) whose boot system identifier (byte 7) is that of a bootable CD gives the
+// boot catalog's sector at byte 71; the catalog's 32-byte entries give each boot image's 512-byte sector count at byte 6 and
 // its first sector at byte 8.
 #include "disc/iso9660_map.h"
 
@@ -23,6 +23,9 @@ constexpr uint64_t FIRST_DESCRIPTOR = 16, MOST_DESCRIPTORS = 64;
 // No disc's directories come near this; a hostile one stops here.
 constexpr uint64_t MOST_DIRECTORY_SECTORS = 4096;
 constexpr int MOST_CONTINUATIONS = 4096;
+// The boot system identifier of a bootable CD's boot record, without its zero padding.
+constexpr char BOOTABLE_CD[] = {'E', 'L', ' ', 'T', 'O', 'R', 'I', 'T', 'O', ' ', 'S', 'P',
+                                'E', 'C', 'I', 'F', 'I', 'C', 'A', 'T', 'I', 'O', 'N'};
 
 uint64_t sectors_for(uint64_t bytes) { return (bytes + SECTOR - 1) / SECTOR; }
 
@@ -168,7 +171,7 @@ bool map_volume(disc_file_source& archive, volume_map& map, std::string& reason)
         if (!m.use(s, 1)) return false;
         switch (sector[0]) {
         case 0:
-            if (std::memcmp(sector + 7, "EL TORITO SPECIFICATION", 23) == 0 && !m.boot_catalog(u32le(sector + 71)))
+            if (std::memcmp(sector + 7, BOOTABLE_CD, sizeof BOOTABLE_CD) == 0 && !m.boot_catalog(u32le(sector + 71)))
                 return false;
             break;
         case 1:

@@ -95,6 +95,9 @@ public:
     unsigned long error() const { return error_; }
 
 private:
+    // Removes the folder and what is left in it, and forgets them: with interrupts held.
+    void remove_folder();
+
     std::string folder_;
     std::vector<std::string> names_;
     unsigned long error_ = 0;

@@ -24,11 +24,11 @@ const char* volatile pending_temporary = nullptr;
 
 // The staged folder that exists at this moment and every path made in it, changed only
 // with interrupts held, for the handler.
-struct staged_now {
+struct staged_folder_now {
     std::string folder;
     std::vector<std::string> paths;
 };
-staged_now staged;
+staged_folder_now staged;
 volatile sig_atomic_t staged_pending = 0;
 
 void remove_staged_now() {
@@ -301,21 +301,20 @@ bool staged_files::publish() {
             if (!backups[i].empty()) rename(backups[i].c_str(), names_[i].c_str());
         }
     }
-    for (const std::string& path : staged.paths) unlink(path.c_str());
-    rmdir(folder_.c_str());
-    staged_pending = 0;
-    staged.paths.clear();
-    folder_.clear();
-    names_.clear();
+    remove_folder();
     return good;
 }
 
-void staged_files::discard() {
-    if (folder_.empty()) return;
-    interrupts_held held;
+void staged_files::remove_folder() {
     remove_staged_now();
     staged_pending = 0;
     staged.paths.clear();
     folder_.clear();
     names_.clear();
+}
+
+void staged_files::discard() {
+    if (folder_.empty()) return;
+    interrupts_held held;
+    remove_folder();
 }

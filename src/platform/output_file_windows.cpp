@@ -43,11 +43,11 @@ const wchar_t* wide_path(const std::string& path, std::wstring& out) {
 
 // The staged folder that exists at this moment and every path made in it, for the
 // handler, which runs on a thread of its own: changed only under the lock.
-struct staged_now {
+struct staged_wide_folder_now {
     std::wstring folder;
     std::vector<std::wstring> paths;
 };
-staged_now staged;
+staged_wide_folder_now staged;
 bool staged_pending = false;
 CRITICAL_SECTION staged_lock;
 bool staged_lock_made = false;
@@ -249,21 +249,20 @@ bool staged_files::publish() {
             if (!backups[i].empty()) MoveFileExW(backups[i].c_str(), finals[i].c_str(), 0);
         }
     }
-    for (const std::wstring& path : staged.paths) DeleteFileW(path.c_str());
-    RemoveDirectoryW(staged.folder.c_str());
-    staged_pending = false;
-    staged.paths.clear();
-    folder_.clear();
-    names_.clear();
+    remove_folder();
     return good;
 }
 
-void staged_files::discard() {
-    if (folder_.empty()) return;
-    staged_held held;
+void staged_files::remove_folder() {
     remove_staged_now();
     staged_pending = false;
     staged.paths.clear();
     folder_.clear();
     names_.clear();
+}
+
+void staged_files::discard() {
+    if (folder_.empty()) return;
+    staged_held held;
+    remove_folder();
 }

@@ -78,3 +78,15 @@ std::string run_text(const entry_note& note, const entry_note& last) {
     }
     return note_text(note);
 }
+
+std::string record_fit_text(record_fit fit) {
+    switch (fit) {
+    case record_fit::too_wide: return "a record's width and height are at most 65535";
+    case record_fit::palette_too_long: return "a record's palette holds at most 256 colours";
+    case record_fit::pixels_too_large:
+        return "its pixels would not fit the pixel buffer of " + number(PIXEL_BUFFER_SIZE) + " bytes";
+    case record_fit::record_too_long:
+        return "its record would not fit the record buffer of " + number(RECORD_BUFFER_SIZE) + " bytes";
+    default: return "it fits";
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/entry_note.h"
+#include "archive/record_encoding.h"
 #include "byte_source.h"
 
 // Said of one entry: "the archive ends before this entry's record (offset 100, archive
@@ -23,3 +24,7 @@ std::string read_failure_text(const read_failure& failure);
 // A disc image that ends before the archive on it does, said once: "the image ends after
 // sector 1489, before the end of CG.KWZ (sector 2200)".
 std::string image_cut_text(uint64_t image_sectors, uint64_t archive_last_sector);
+
+// Why a picture cannot be a standard record: "its record would not fit the record
+// buffer of 614400 bytes".
+std::string record_fit_text(record_fit fit);

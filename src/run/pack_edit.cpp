@@ -9,6 +9,7 @@
 #include "big_endian.h"
 #include "colour_word.h"
 #include "picture.h"
+#include "run/messages.h"
 #include "run/pack_text.h"
 
 namespace {

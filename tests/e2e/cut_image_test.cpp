@@ -55,14 +55,7 @@ TEST_F(CutImages, SaidOnceThenInRuns) {
     const run_result expected = cut_archive.run({"D"});
     ASSERT_EQ(expected.status, 1);
 
-    struct image_file {
-        std::string name;
-        bytes content;
-    };
-    struct {
-        std::string what;
-        std::vector<image_file> files;  // the first is the one named
-    } cases[] = {
+    const image_case cases[] = {
         {"ISO", {{"game.iso", first(iso, kept * 2048)}}},
         {"raw BIN alone, cut inside a frame", {{"game.bin", first(raw, kept * 2352 + 1000)}}},
         {"CUE with its BIN", {{"game.cue", text(sample::cue_sheet("game.bin", 2, sectors))}, {"game.bin", first(mode2, kept * 2352)}}},
@@ -74,8 +67,7 @@ TEST_F(CutImages, SaidOnceThenInRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tool_run t;
-        for (const auto& f : c.files) sample::write_file(t.root() + "/" + f.name, f.content);
-        const std::string named = t.root() + "/" + c.files[0].name;
+        const std::string named = put_image_files(t.root(), c.files);
         t.map_drive('D', named);
         const run_result r = t.run({"D"});
         EXPECT_EQ(r.out, expected.out);

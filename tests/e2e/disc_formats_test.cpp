@@ -33,14 +33,7 @@ TEST(DiscFormats, ReadAsFromADirectory) {
     const bytes mode1 = sample::raw_data_track(iso, 1), mode2 = sample::raw_data_track(iso, 2);
     const bytes silence = sample::audio_track(150), audio = sample::audio_track(300);
 
-    struct image_file {
-        std::string name;
-        bytes content;
-    };
-    struct {
-        std::string what;
-        std::vector<image_file> files;  // the first is the one named
-    } cases[] = {
+    const image_case cases[] = {
         {"NRG 1, 2048-byte sectors", {{"game.nrg", sample::nrg_image(iso, 2048, 0x00, 1, 0)}}},
         {"NRG 2, 2048-byte sectors after a pregap", {{"game.nrg", sample::nrg_image(iso, 2048, 0x00, 2, 150 * 2048)}}},
         {"NRG 2, raw MODE1 after an audio track", {{"game.nrg", sample::nrg_image(mode1, 2352, 0x05, 2, silence.size(), true)}}},
@@ -61,8 +54,7 @@ TEST(DiscFormats, ReadAsFromADirectory) {
         tool_run t;
         const std::string images = t.root() + "/images";
         fs::create_directory(images);
-        for (const auto& f : c.files) sample::write_file(images + "/" + f.name, f.content);
-        const std::string named = images + "/" + c.files[0].name;
+        const std::string named = put_image_files(images, c.files);
         t.map_drive('D', named);
         expect_as_directory_run(t, t.run({"D"}), expected);
         tool_run as_path;

@@ -144,6 +144,11 @@ picture decoded_by_imagemagick(const std::string& path, const std::string& scrat
     return p;
 }
 
+// A colour as ImageMagick's -fill takes it.
+std::string fill_colour(const rgb& c) {
+    return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
 int pixels_differing(const picture& a, const picture& b) {
     int count = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) count += !(a.pixels[i] == b.pixels[i]);
@@ -157,8 +162,7 @@ TEST_F(Editors, EditsComeBackAsSaved) {
     const std::string bmp = area.extract(area.original, "bmp", false, true);
     const auto before = extracted(area, area.original, "before");
     const rgb palette_colour = bmp_palette_entry(sample::read_file(bmp + "/CGKWZ000.BMP"), 7);
-    const std::string point = "rgb(" + std::to_string(palette_colour.r) + "," + std::to_string(palette_colour.g) + "," +
-                              std::to_string(palette_colour.b) + ")";
+    const std::string point = fill_colour(palette_colour);
     const std::string edits = area.folder("edits");
     // An 8-bit picture: a point of one of its palette's colours, by ImageMagick.
     shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ000.BMP' -fill '" + point + "' -draw 'point 10,10' '" + edits + "/CGKWZ000.BMP'");
@@ -167,8 +171,7 @@ TEST_F(Editors, EditsComeBackAsSaved) {
                          "RUN-NONINTERACTIVE image drawable \"" + edits + "/CGKWZ038.BMP\" \"x\" 0 1 0)")));
     // A sheet: a background pixel of its picture, a part's pixel of its frame 2.
     const rgb sheet_colour = bmp_palette_entry(sample::read_file(bmp + "/CGKWZ2B4.BMP"), 9);
-    const std::string sheet_point = "rgb(" + std::to_string(sheet_colour.r) + "," + std::to_string(sheet_colour.g) + "," +
-                                    std::to_string(sheet_colour.b) + ")";
+    const std::string sheet_point = fill_colour(sheet_colour);
     shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ2B4.BMP' -fill '" + sheet_point + "' -draw 'point 2,2' '" + edits + "/CGKWZ2B4.BMP'");
     shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ2B4_02.BMP' -fill '" + sheet_point + "' -draw 'point 130,30' '" + edits + "/CGKWZ2B4_02.BMP'");
     const std::string made = area.path("made.kwz");
@@ -206,8 +209,7 @@ TEST_F(Editors, APortraitsPartSharedByOthers) {
     const std::string edits = area.folder("edits");
     const rgb colour = bmp_palette_entry(sample::read_file(bmp + "/CGKWZ49F.BMP"), 9);
     // A pixel of part 1, which overlay record 934 holds for every portrait that shares it.
-    shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ49F.BMP' -fill 'rgb(" + std::to_string(colour.r) + "," + std::to_string(colour.g) +
-          "," + std::to_string(colour.b) + ")' -draw 'point 20,26' '" + edits + "/CGKWZ49F.BMP'");
+    shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ49F.BMP' -fill '" + fill_colour(colour) + "' -draw 'point 20,26' '" + edits + "/CGKWZ49F.BMP'");
     const std::string made = area.path("made.kwz");
     const run_result r = area.pack(made, {edits});
     ASSERT_EQ(r.status, 0) << r.err;

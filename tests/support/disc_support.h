@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,22 @@ inline void expect_as_directory_run(const tool_run& t, const run_result& r,
     const auto got = outputs(t);
     ASSERT_EQ(got.size(), expected.size());
     for (const auto& [name, file] : expected) ASSERT_TRUE(same_file(got.at(name), file)) << name;
+}
+
+// A disc image as the files it is made of, for a table of cases.
+struct image_file {
+    std::string name;
+    sample::bytes content;
+};
+struct image_case {
+    std::string what;
+    std::vector<image_file> files;  // the first is the one named
+};
+
+// Writes the files into `folder`; the path of the first, the one to name.
+inline std::string put_image_files(const std::string& folder, const std::vector<image_file>& files) {
+    for (const image_file& f : files) sample::write_file(folder + "/" + f.name, f.content);
+    return folder + "/" + files[0].name;
 }
 
 }  // namespace e2e
