@@ -1,6 +1,5 @@
-// Fuzz target: arbitrary bytes as a user's picture, through the checks and decoders
-// tivoka-pack reads pictures with (the tool's own BMP reader and PNG checks, and
-// stb_image). Whatever is taken must hold together: its pixels as many as its size
+// Fuzz target: arbitrary bytes as a user's picture, through the readers tivoka-pack reads
+// pictures with (the tool's own BMP and PNG readers). Whatever is taken must hold together: its pixels as many as its size
 // says, every index within its palette and showing its entry's colour.
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +7,7 @@
 #include <string>
 
 #include "archive/format.h"
-#include "bitmap/user_picture.h"
+#include "bitmap/picture_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;

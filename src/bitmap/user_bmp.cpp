@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bitmap/user_picture_parts.h"
+#include "bitmap/user_picture.h"
 #include "little_endian.h"
 
 namespace {

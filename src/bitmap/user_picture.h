@@ -1,9 +1,6 @@
-// A picture the user gives back: a BMP or PNG file in any form an editor saves. BMP
-// files are read by the tool's own reader; PNG files are checked by it (their chunks,
-// header and pixels' stream) before stb_image decodes their colours. A palette
-// picture's indices and palette are read from the file as well, and for a PNG must show
-// the colours stb_image decoded. Sizes are judged from the header before a byte of the
-// pixels is decoded.
+// A picture the user gives back, as its file holds it once decoded: its colours, and
+// for a palette picture its indices and palette too. Both readers (user_bmp.h,
+// user_png.h) fill it, with the helpers below.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +24,25 @@ struct user_picture {
     uint32_t palette_entries() const { return uint32_t(palette.size() / 3); }
 };
 
+// Pixel x of a row of `depth`-bit indices, the leftmost in the highest bits, as both BMP
+// and PNG pack them.
+inline uint8_t index_in_row(const uint8_t* row, uint32_t x, uint32_t depth) {
+    if (depth == 8) return row[x];
+    const uint64_t bit = uint64_t(x) * depth;
+    const uint32_t shift = 8 - depth - uint32_t(bit % 8);
+    return uint8_t((row[bit / 8] >> shift) & ((1u << depth) - 1));
+}
+
+// The colours of a palette picture's indices into its `rgb`: false, with `why`, when an
+// index lies beyond its palette.
+bool colours_of_indices(user_picture& picture, std::string& why);
+
+// Pixel i is not wholly opaque.
+inline void note_alpha(user_picture& picture, uint64_t i) {
+    if (picture.translucent++ == 0) picture.first_translucent = i;
+}
+
+// The size's " is larger than any picture of the archive (at most N pixels)".
+std::string larger_than_any_picture(uint64_t largest_area);
 // What is said of a file longer than LARGEST_PICTURE_FILE, which is never read.
 std::string too_long_for_a_picture(uint64_t length);
-
-// The picture in `bytes`, of at most `largest_area` pixels; false, with `why` saying it
-// in a few words, when it is not a BMP or PNG picture that can be taken.
-bool read_user_picture(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out,
-                       std::string& why);

@@ -1,5 +1,6 @@
-// PNG files as users' pictures: the structure of each, checked by the tool's own code
-// before stb_image decodes its colours.
+// PNG files as users' pictures, decoded by the tool's own reader: every chunk checked
+// before its pixels are inflated, the rows inflated to exactly their size by libdeflate
+// and unfiltered here, then made colours (and a palette picture's indices).
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,11 @@
 
 #include "bitmap/user_picture.h"
 
-// What a PNG file's header says, once its structure is checked.
-struct png_header {
-    uint32_t width = 0, height = 0;
-    uint8_t depth = 0, colour_type = 0, interlace = 0;
-};
+// Whether the bytes begin with PNG's signature.
+bool is_png_file(const uint8_t* bytes, size_t length);
 
-// Checks a PNG file before any decoder sees it: its chunks within the file and in their
-// order, its header of a size and form PNG has, and its pixels inflating to exactly the
-// rows its header takes, which are inflated no further. A palette picture that is not
-// interlaced gives its indices and palette too (`out.indexed`).
-bool check_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, png_header& header, user_picture& out,
-                    std::string& why);
+// The whole picture of a PNG file, of at most `largest_area` pixels: its chunks within
+// the file and in their order, its header of a size and form PNG has, its pixels
+// inflating to exactly the rows its header takes (inflated no further), each row's
+// filter one of PNG's, and for a palette picture every index within its palette.
+bool read_user_png(const uint8_t* bytes, size_t length, uint64_t largest_area, user_picture& out, std::string& why);

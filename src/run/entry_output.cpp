@@ -4,10 +4,10 @@
 
 #include "bitmap/bmp_file.h"
 #include "bitmap/png_file.h"
-#include "disc/sectors.h"
+#include "disc/read/sectors.h"
 #include "platform/report.h"
 #include "run/listing.h"
-#include "run/messages.h"
+#include "cli/messages.h"
 
 const char* const PALETTE_CREATE_ERROR = "file create errror.[%s]\n";
 const char* const DIRECT_CREATE_ERROR = "file create error![%s]\n";

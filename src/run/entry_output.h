@@ -3,7 +3,7 @@
 // or, when listing, only noted; and the lines said of it.
 #pragma once
 
-#include "run/pass.h"
+#include "run/pass_state.h"
 
 // The messages of a file that cannot be created: each form with its own ("errror" with
 // three r's is how the tool has always said it for palette pictures).

@@ -5,7 +5,7 @@
 // was skipped, or what was said of it).
 #pragma once
 
-#include "run/pass.h"
+#include "run/pass_state.h"
 
 void print_listing_header();
 void print_listing_line(pass_state& state, const pass_step& end_of_entry);

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/report.h"
-#include "run/option_value.h"
+#include "cli/option_value.h"
 
 const char* const HELP_TEXT =
     "Usage: tivoka [OPTION]... DRIVE\n"

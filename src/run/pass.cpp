@@ -9,7 +9,7 @@
 #include "platform/report.h"
 #include "run/entry_output.h"
 #include "run/listing.h"
-#include "run/messages.h"
+#include "cli/messages.h"
 #include "run/png_pipeline.h"
 
 pass_state::pass_state() = default;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bitmap/png_file.h"
-#include "run/pass.h"
+#include "run/pass_state.h"
 #include "zeroed_buffer.h"
 
 class png_pipeline {

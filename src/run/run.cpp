@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <new>
 
-#include "disc/drive_lookup.h"
+#include "disc/read/drive_lookup.h"
 #include "platform/executable_path.h"
 #include "platform/output_directory.h"
 #include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/report.h"
-#include "run/messages.h"
+#include "cli/messages.h"
 #include "run/options.h"
 #include "run/pass.h"
 

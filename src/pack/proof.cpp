@@ -1,0 +1,132 @@
+#include "pack/proof.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "archive/container.h"
+#include "archive/walk.h"
+#include "pack/text.h"
+
+namespace {
+
+// One of the two archives as the proof walks it, with what it shows of the current entry.
+struct side {
+    archive_buffers buffers;
+    std::unique_ptr<archive_walk> walk;
+    shown_picture shown;
+    zeroed_buffer canvas;
+    const decoded_entry& entry() const { return walk->entry(); }
+};
+
+std::string pixel_text(uint64_t i, uint32_t width) { return "the pixel at " + at_text(i, width); }
+
+// The first way `got` differs from `wanted`.
+std::string difference_of(const shown_picture& got, const shown_picture& wanted) {
+    if (got.width != wanted.width || got.height != wanted.height || got.form != wanted.form)
+        return "it would decode as " + size_text(got.width, got.height) + " rather than " +
+               size_text(wanted.width, wanted.height);
+    for (size_t i = 0; i < got.palette.size(); i += 3)
+        if (std::memcmp(&got.palette[i], &wanted.palette[i], 3) != 0)
+            return "palette entry " + std::to_string(i / 3) + " would show " + colour_text(&got.palette[i]) +
+                   " rather than " + colour_text(&wanted.palette[i]);
+    if (got.form == picture_form::direct) {
+        for (size_t i = 0; i < got.pixels.size(); i += 3)
+            if (std::memcmp(&got.pixels[i], &wanted.pixels[i], 3) != 0)
+                return pixel_text(i / 3, got.width) + " would show " + colour_text(&got.pixels[i]) + " rather than " +
+                       colour_text(&wanted.pixels[i]);
+        return "it would differ";
+    }
+    for (size_t i = 0; i < got.pixels.size(); ++i) {
+        if (got.pixels[i] == wanted.pixels[i]) continue;
+        std::string text = pixel_text(i, got.width) + " would have index " + std::to_string(got.pixels[i]) +
+                           " rather than " + std::to_string(wanted.pixels[i]);
+        if (got.form == picture_form::palette_4 && got.area() % 2 && i + 1 == got.area())
+            text += ": a 4-bit picture of an odd pixel count takes its last pixel from the picture before it";
+        return text;
+    }
+    return "it would differ";
+}
+
+// Whether both sides draw the same other frames.
+bool same_frames(side& a, side& b) {
+    const frame_source &fa = a.entry().frames, &fb = b.entry().frames;
+    if (fa.any() != fb.any()) return false;
+    if (!fa.any()) return true;
+    const size_t bytes = size_t(std::min<uint64_t>(a.entry().image.width * uint64_t(a.entry().image.height),
+                                                   PIXEL_BUFFER_SIZE));
+    for (uint32_t f = 1;; ++f) {
+        const bool drawn_a = a.walk->draw_frame(f, a.canvas.data());
+        const bool drawn_b = b.walk->draw_frame(f, b.canvas.data());
+        if (drawn_a != drawn_b) return false;
+        if (!drawn_a) return true;
+        if (std::memcmp(a.canvas.data(), b.canvas.data(), bytes) != 0) return false;
+    }
+}
+
+// Whether the side draws exactly these other frames.
+bool frames_as_expected(side& s, const std::vector<std::vector<uint8_t>>& expected) {
+    const size_t bytes = size_t(s.entry().image.width) * s.entry().image.height;
+    for (uint32_t f = 1;; ++f) {
+        const bool drawn = s.walk->draw_frame(f, s.canvas.data());
+        if (drawn != (f <= expected.size())) return false;
+        if (!drawn) return true;
+        if (std::memcmp(s.canvas.data(), expected[f - 1].data(), std::min(bytes, expected[f - 1].size())) != 0 ||
+            expected[f - 1].size() != bytes)
+            return false;
+    }
+}
+
+bool allocate(side& s, byte_source& archive) {
+    if (!allocate_buffers(s.buffers, true) || !s.canvas.allocate(PIXEL_BUFFER_SIZE)) return false;
+    s.walk.reset(new archive_walk(s.buffers, archive));
+    return true;
+}
+
+// What the new archive's entry must be, against the original's beside it.
+void compare(side& a, side& b, const entry_edit* edit, std::vector<proof_difference>& differences) {
+    const decoded_entry &ea = a.entry(), &eb = b.entry();
+    const int n = eb.n;
+    const bool picture_b = eb.status == entry_status::picture;
+    if (picture_b) show_picture(eb.image, b.shown);
+    if (edit && edit->changed) {
+        if (!picture_b)
+            differences.push_back({n, true, "its new record would give no picture"});
+        else if (b.shown != edit->expected)
+            differences.push_back({n, true, difference_of(b.shown, edit->expected)});
+        else if (edit->frames_expected && !frames_as_expected(b, edit->expected_frames))
+            differences.push_back({n, true, "its other frames would differ from those asked for"});
+        return;
+    }
+    const bool picture_a = ea.status == entry_status::picture;
+    if (picture_a != picture_b || ea.kind != eb.kind || ea.status != eb.status) {
+        differences.push_back({n, false, picture_a ? "its picture would not be written" : "it would be written as it is not now"});
+        return;
+    }
+    if (!picture_a) return;
+    show_picture(ea.image, a.shown);
+    if (a.shown != b.shown)
+        differences.push_back({n, false, difference_of(b.shown, a.shown)});
+    else if (!same_frames(a, b))
+        differences.push_back({n, false, "its other frames would differ"});
+}
+
+}  // namespace
+
+bool prove_new_archive(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
+                       std::vector<proof_difference>& differences) {
+    side a, b;
+    if (!allocate(a, original) || !allocate(b, made)) {
+        differences.push_back({-1, false, "there is not enough memory to decode both archives"});
+        return false;
+    }
+    if (a.walk->begin() != index_load::loaded || b.walk->begin() != index_load::loaded) {
+        differences.push_back({-1, false, "the archives' indexes cannot both be read"});
+        return false;
+    }
+    while (a.walk->next() && b.walk->next()) {
+        const size_t n = size_t(b.entry().n);
+        compare(a, b, n < edits.size() ? edits[n] : nullptr, differences);
+    }
+    return differences.empty();
+}
