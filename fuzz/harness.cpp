@@ -13,13 +13,11 @@
 #include <vector>
 
 #include "archive/container.h"
+#include "archive/new_archive.h"
 #include "archive_builder.h"
-#include "disc/write/cue_image.h"
 #include "disc/read/drive_lookup.h"
-#include "disc/write/image_plan.h"
-#include "disc/read/iso9660_map.h"
-#include "disc/write/track_writer.h"
 #include "disc_image_builder.h"
+#include "pack/image.h"
 #include "overlay_records.h"
 #include "run/pass.h"
 
@@ -114,39 +112,44 @@ outcome run_record(int n, bool png, bool frames, bool animate, const uint8_t* re
 
 namespace {
 
-// Where a new image's bytes go when nothing is to be kept: counted, and dropped.
-class counting_sink final : public file_sink {
+// New records kept in memory.
+class memory_store final : public record_store {
 public:
-    bool put(const uint8_t*, size_t length) override {
-        bytes += length;
+    explicit memory_store(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool read(uint64_t at, uint8_t* out, uint32_t length) override {
+        if (at + length > bytes_.size()) return false;
+        std::memcpy(out, bytes_.data() + at, length);
         return true;
     }
-    uint64_t bytes = 0;
+
+private:
+    std::vector<uint8_t> bytes_;
 };
 
-// What tivoka-pack reads of a disc to rebuild it: the map of its whole file system, the
-// plan for an archive of the same length and for a longer one (whose bytes run out), and
-// the new image, as an ISO image and as BIN/CUE files, written nowhere.
+// What tivoka-pack makes of a disc, by its own steps: the new image laid out, the original
+// copied into a staged folder, the archive in that copy given a record of entry 0 after
+// its end (so that it grows, and moves where anything follows it), written onto the image
+// and read back, as an ISO image and as BIN/CUE files; then the staged folder removed.
 void rebuild_the_disc(opened_archive& archive, const std::string& scratch) {
-    if (archive.source != &archive.disc) return;
-    volume_map map;
-    std::string reason;
-    if (!map_volume(archive.disc, map, reason)) return;
-    for (const uint64_t extra : {uint64_t(0), uint64_t(5000)}) {
-        image_plan plan;
-        if (!plan_image(archive.disc, map, archive.disc.length() + extra, plan, reason)) continue;
-        // An image of a hostile size is planned but not written: the writing is linear.
-        if (plan.track_sectors > 4096) continue;
-        counting_sink sink;
-        track_writer iso(archive.disc.track, plan, archive.disc, SECTOR);
-        iso.write(sink);
-        cue_image image;
-        if (!lay_out_cue_image(archive.disc.track, plan, scratch + "/new.cue", image, reason)) continue;
-        track_writer raw(archive.disc.track, plan, archive.disc, image.data_frame);
-        for (const cue_image_file& file : image.files) {
-            cue_file_content content(archive.disc.track, file, raw);
-            content.write(sink);
-        }
+    if (archive.source != &archive.disc || archive.disc.present() < archive.disc.length()) return;
+    for (const image_form form : {image_form::iso, image_form::cue}) {
+        image_job job;
+        job.form = form;
+        job.output = scratch + (form == image_form::iso ? "/new.iso" : "/new.cue");
+        image_failure failure;
+        staged_files staged;
+        disc_file_source copy;
+        if (!prepare_image(archive, job, failure) || !staged.open(job.output) || !copy_image(archive, job, staged, failure) ||
+            !open_staged_archive(job, staged, copy, failure))
+            continue;
+        std::vector<uint8_t> head(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
+        if (copy.read(0, head.data(), uint32_t(head.size())) != int64_t(head.size())) continue;
+        memory_store store(std::vector<uint8_t>(4096, 0x5A));
+        new_archive made(copy, head.data(), store, "");
+        if (!made.place(0, 0, 4096, false) || !write_new_archive(job, staged, copy, made, failure)) continue;
+        copy.close();
+        disc_file_source back;
+        prove_staged_image(job, staged, archive.disc.track, back, failure);
     }
 }
 

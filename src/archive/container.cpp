@@ -34,6 +34,8 @@ bool begins_with_magic(const uint8_t* bytes, uint64_t length) {
     return length >= MAGIC_LENGTH && std::memcmp(bytes, MAGIC, MAGIC_LENGTH) == 0;
 }
 
+void put_magic(uint8_t* header) { std::memcpy(header, MAGIC, MAGIC_LENGTH); }
+
 bool index_holds(const archive_buffers& buffers, int n) { return uint32_t(n) < buffers.index_entries; }
 
 index_entry entry_in(const uint8_t* index_table, int n) {

@@ -14,8 +14,9 @@
 #include "archive/entry_note.h"
 #include "byte_source.h"
 
-// Whether `length` bytes begin with the archive's magic.
+// Whether `length` bytes begin with the archive's magic; and the magic written there.
 bool begins_with_magic(const uint8_t* bytes, uint64_t length);
+void put_magic(uint8_t* header);
 
 struct index_entry {
     uint32_t offset;

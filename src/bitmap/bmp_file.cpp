@@ -24,20 +24,7 @@
 #include "bitmap/picture_rows.h"
 #include "big_endian.h"
 #include "colour_word.h"
-
-namespace {
-
-void put_u16le(uint8_t* out, uint32_t value) {
-    out[0] = uint8_t(value);
-    out[1] = uint8_t(value >> 8);
-}
-
-void put_u32le(uint8_t* out, uint32_t value) {
-    put_u16le(out, value & 0xFFFF);
-    put_u16le(out + 2, value >> 16);
-}
-
-}  // namespace
+#include "little_endian.h"
 
 uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
     const uint32_t row = row_length(p);

@@ -144,7 +144,7 @@ bool ask_for(asks& all, const layer& where, const ask& wanted, refused_pictures&
 bool decode_alone(int n, const record_map& records, const uint8_t* table, shown_picture& picture,
                   std::vector<std::vector<uint8_t>>& frames) {
     std::vector<uint8_t> archive(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE, 0);
-    std::memcpy(archive.data(), "SIFF", 4);
+    put_magic(archive.data());
     for (const auto& [entry, bytes] : records) {
         put_entry_in(archive.data() + ARCHIVE_HEADER_LENGTH, entry, {uint32_t(archive.size()), uint32_t(bytes.size())});
         archive.insert(archive.end(), bytes.begin(), bytes.end());
@@ -287,7 +287,6 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
         edit.changed = view.changed();
         if (edit.changed) {
             edit.expected = view.made;
-            edit.frames_expected = true;
             edit.expected_frames = view.made_frames;
         }
         if (changed_records.count(n)) edit.record = made[n];

@@ -182,6 +182,17 @@ bool make_edit(const user_picture& given, const original_entry& original, bool n
         take_colours(given, record, edit);
     else if (!take_palette_and_indices(given, original, nearest, record, edit, refusal))
         return false;
+    // A 4-bit record of an odd pixel count holds its pixels but the last, which the
+    // picture takes from the one before it: that pixel cannot be made another colour.
+    const uint64_t area = uint64_t(given.width) * given.height;
+    if (shown.form == picture_form::palette_4 && area % 2 && given.width == shown.width && given.height == shown.height &&
+        record.indices[size_t(area - 1)] != shown.pixels[size_t(area - 1)]) {
+        const uint8_t* kept = &shown.palette[3 * size_t(shown.pixels[size_t(area - 1)])];
+        refusal = "its last pixel, at " + at_text(area - 1, given.width) + ", is " + colour_text(&given.rgb[3 * (area - 1)]) +
+                  ", but cannot change: a 4-bit picture of an odd pixel count takes it from the picture before it, "
+                  "which shows " + colour_text(kept) + " there";
+        return false;
+    }
     show_record_picture(record, original.palette_table, edit.expected);
     edit.palette_changed = edit.expected.palette != shown.palette;
     edit.changed = edit.expected != shown;

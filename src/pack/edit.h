@@ -29,8 +29,14 @@ struct entry_edit {
     std::vector<uint8_t> record;  // the entry's new record; empty when it keeps its own
     shown_picture expected;    // what the entry must decode to, when changed
     // A sheet's or a portrait's other frames, as drawn, when changed.
-    bool frames_expected = false;
     std::vector<std::vector<uint8_t>> expected_frames;
+    // Once the edit is made: what it must show as a number (shown_hash.h), and where its
+    // record is kept until the new archive is written (the record and the pictures are
+    // then let go).
+    uint64_t expected_hash = 0;
+    bool has_record = false;
+    uint64_t stored = 0;
+    uint32_t record_size = 0;
     std::vector<std::string> notes;  // said of the entry when it is replaced
     std::vector<std::string> said;   // said of the picture whether it is replaced or not
     std::string description;   // "8-bit, 320 x 240"

@@ -1,15 +1,18 @@
 #include "pack/edits.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/container.h"
+#include "archive/portrait.h"
 #include "archive/standard_record.h"
 #include "archive/walk.h"
 #include "big_endian.h"
-#include "platform/report.h"
 #include "cli/messages.h"
 #include "pack/composite.h"
+#include "pack/shown_hash.h"
 #include "pack/text.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -30,10 +33,21 @@ void say_of_picture(const user_picture& picture, std::vector<std::string>& said)
 }
 
 bool is_composite(entry_kind kind) { return kind == entry_kind::sheet || kind == entry_kind::portrait; }
+bool is_portrait(int n) { return n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT; }
+int overlay_of(int n) { return OVERLAY_TABLE[n - FIRST_PORTRAIT]; }
+
+// The last portrait whose overlay record is `m`: once the walk has passed it, every
+// picture that may change that record has been seen.
+int last_portrait_of(int m) {
+    int last = -1;
+    for (int k = 0; k < PORTRAITS; ++k)
+        if (OVERLAY_TABLE[k] == m) last = FIRST_PORTRAIT + k;
+    return last;
+}
 
 // The edit of an entry of one picture, the entry's own.
 bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, const given_picture& given, bool nearest,
-                 std::vector<entry_edit>& edits, refused_pictures& refused) {
+                 entry_edit& edit, refused_pictures& refused) {
     original_entry shown;
     shown.kind = entry.kind;
     show_picture(entry.image, shown.shown);
@@ -42,7 +56,6 @@ bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, con
         shown.record_palette_count = read_u16be(buffers.record.data() + STANDARD_PALETTE_COUNT_AT);
     user_picture picture;
     std::string why;
-    entry_edit edit;
     edit.entry = entry.n;
     edit.file = given.path;
     if (!read_picture_file(given.path, picture, why) || !make_edit(picture, shown, nearest, edit, why)) {
@@ -50,9 +63,6 @@ bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, con
         return false;
     }
     say_of_picture(picture, edit.said);
-    // A picture left as it was needs nothing more than its count.
-    if (!edit.changed) edit.expected = shown_picture();
-    edits.push_back(std::move(edit));
     return true;
 }
 
@@ -95,10 +105,67 @@ bool composite_picture_of(archive_walk& walk, const given_picture& given, bool n
     return true;
 }
 
+// The walk and what it has made so far.
+struct edit_walk {
+    byte_source& source;
+    record_spill& spill;
+    edit_results& out;
+    refused_pictures& refused;
+    bool good = true;
+
+    // Keeps a made edit: its record in the spill, what it must show as a number, and
+    // no picture more.
+    bool keep(entry_edit&& edit, entry_kind kind) {
+        for (const entry_edit& other : out.edits)
+            if (other.entry == edit.entry) {
+                refuse_picture(refused, other.file, "its record is the overlay record of portraits whose parts change, "
+                                                    "and a picture of its own is given too");
+                good = false;
+                return false;
+            }
+        if (!edit.record.empty()) {
+            if (!spill.add(edit.record, edit.stored)) {
+                out.spill_failed = true;
+                return false;
+            }
+            edit.has_record = true;
+            edit.record_size = uint32_t(edit.record.size());
+            out.first_changed = std::min(out.first_changed, edit.entry);
+        }
+        if (edit.changed) {
+            edit.expected_hash = shown_hash(kind, edit.expected, edit.expected_frames);
+            out.expected[size_t(edit.entry)] = edit.expected_hash;
+            out.first_changed = std::min(out.first_changed, edit.entry);
+            out.changed = true;
+        }
+        if (edit.has_record) out.changed = true;
+        edit.record = std::vector<uint8_t>();
+        edit.expected = shown_picture();
+        edit.expected_frames = std::vector<std::vector<uint8_t>>();
+        out.edits.push_back(std::move(edit));
+        return true;
+    }
+
+    // The composites waiting for the portraits that share their parts.
+    bool flush(std::vector<composite_job>& jobs, const uint8_t* index, const std::vector<portrait_state>& portraits) {
+        if (jobs.empty()) return true;
+        std::vector<entry_edit> made;
+        const bool taken = make_composite_edits(jobs, source, index, portraits, made, refused);
+        jobs.clear();
+        if (!taken) return good = false;
+        for (entry_edit& edit : made) {
+            const entry_kind kind = edit.entry >= FIRST_PORTRAIT && edit.entry <= LAST_PORTRAIT ? entry_kind::portrait
+                                                                                                 : entry_kind::sheet;
+            if (!keep(std::move(edit), kind)) return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
-bool make_edits(byte_source& source, const std::vector<given_picture>& given,
-                bool nearest, std::vector<entry_edit>& edits, refused_pictures& refused) {
+bool make_edits(byte_source& source, const std::vector<given_picture>& given, bool nearest, record_spill& spill,
+                edit_results& out, refused_pictures& refused) {
     archive_buffers buffers;
     zeroed_buffer canvas;
     if (!allocate_buffers(buffers, true) || !canvas.allocate(PIXEL_BUFFER_SIZE)) {
@@ -117,57 +184,72 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given,
         report("%s ends inside its index, so no new archive can be made from it\n", source.name());
         return false;
     }
-    bool good = true;
+    // An entry before every picture given shows what it showed; so does one before the
+    // overlay records, whose bytes a portrait's parts lie in.
+    out = edit_results();
+    out.expected.assign(ENTRY_COUNT, 0);
+    for (const given_picture& g : given) {
+        out.hashed_from = std::min(out.hashed_from, g.entry);
+        if (is_portrait(g.entry)) out.hashed_from = std::min(out.hashed_from, FIRST_OVERLAY);
+    }
+    edit_walk w{source, spill, out, refused};
     std::vector<composite_job> jobs;
+    int jobs_wait_for = -1;  // the last portrait the waiting jobs' parts are shared with
     std::vector<portrait_state> portraits(PORTRAITS);
-    // Past the last picture given the walk goes on only for the portraits that a
-    // composite's overlay record may change.
-    for (size_t next = 0; (next < given.size() || !jobs.empty()) && walk.next();) {
+    shown_picture scratch;
+    for (size_t next = 0; walk.next();) {
         const decoded_entry& entry = walk.entry();
-        if (entry.n >= FIRST_PORTRAIT && entry.n <= LAST_PORTRAIT) {
+        if (entry.n >= out.hashed_from) out.expected[size_t(entry.n)] = shown_hash(walk, scratch, canvas.data());
+        if (is_portrait(entry.n)) {
             portrait_state& state = portraits[size_t(entry.n - FIRST_PORTRAIT)];
             state.picture = entry.status == entry_status::picture;
             std::memcpy(state.palette_table, buffers.palette, sizeof state.palette_table);
         }
-        if (next == given.size() || given[next].entry != entry.n) continue;
-        const size_t first = next;
-        while (next < given.size() && given[next].entry == entry.n) ++next;
-        if (const std::string refusal = kind_refusal(entry); !refusal.empty()) {
-            for (size_t i = first; i < next; ++i) refuse_picture(refused, given[i].path, refusal);
-            good = false;
-            continue;
-        }
-        if (!is_composite(entry.kind)) {
-            for (size_t i = first; i < next; ++i) {
-                if (given[i].frame == 0) {
-                    good = edit_of_one(entry, buffers, given[i], nearest, edits, refused) && good;
+        if (next < given.size() && given[next].entry == entry.n) {
+            const size_t first = next;
+            while (next < given.size() && given[next].entry == entry.n) ++next;
+            if (const std::string refusal = kind_refusal(entry); !refusal.empty()) {
+                for (size_t i = first; i < next; ++i) refuse_picture(refused, given[i].path, refusal);
+                w.good = false;
+            } else if (!is_composite(entry.kind)) {
+                for (size_t i = first; i < next; ++i) {
+                    if (given[i].frame != 0) {
+                        refuse_picture(refused, given[i].path, "its entry has no frames: only a sheet's and a portrait's have");
+                        w.good = false;
+                        continue;
+                    }
+                    entry_edit edit;
+                    if (!edit_of_one(entry, buffers, given[i], nearest, edit, refused)) {
+                        w.good = false;
+                        continue;
+                    }
+                    if (w.good && !w.keep(std::move(edit), entry.kind) && out.spill_failed) return false;
+                }
+            } else {
+                composite_job job;
+                job.n = entry.n;
+                job.kind = entry.kind;
+                show_picture(entry.image, job.shown);
+                std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
+                bool taken = true;
+                for (size_t i = first; i < next; ++i)
+                    taken = composite_picture_of(walk, given[i], nearest, canvas, job, refused) && taken;
+                if (taken) {
+                    if (is_portrait(entry.n)) jobs_wait_for = std::max(jobs_wait_for, last_portrait_of(overlay_of(entry.n)));
+                    jobs.push_back(std::move(job));
                 } else {
-                    refuse_picture(refused, given[i].path, "its entry has no frames: only a sheet's and a portrait's have");
-                    good = false;
+                    w.good = false;
                 }
             }
-            continue;
         }
-        composite_job job;
-        job.n = entry.n;
-        job.kind = entry.kind;
-        show_picture(entry.image, job.shown);
-        std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
-        bool taken = true;
-        for (size_t i = first; i < next; ++i)
-            taken = composite_picture_of(walk, given[i], nearest, canvas, job, refused) && taken;
-        if (taken)
-            jobs.push_back(std::move(job));
-        else
-            good = false;
+        if (!jobs.empty() && entry.n >= jobs_wait_for) {
+            if (w.good && !w.flush(jobs, buffers.index.data(), portraits) && out.spill_failed) return false;
+            jobs.clear();
+            jobs_wait_for = -1;
+        }
+        // Past the last picture, nothing more is needed unless something changed, whose
+        // residue every later entry's picture must be held to.
+        if (next == given.size() && jobs.empty() && !out.changed) break;
     }
-    if (!good) return false;
-    if (!jobs.empty() && !make_composite_edits(jobs, source, buffers.index.data(), portraits, edits, refused)) return false;
-    for (size_t i = 1; i < edits.size(); ++i)
-        if (edits[i].entry == edits[i - 1].entry) {
-            refuse_picture(refused, edits[i].file, "its record is the overlay record of portraits whose parts change, "
-                                                   "and a picture of its own is given too");
-            return false;
-        }
-    return true;
+    return w.good;
 }

@@ -2,133 +2,48 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <set>
 
-#include "disc/write/cue_image.h"
+#include "disc/cd_sector.h"
 #include "disc/read/disc_image.h"
 #include "disc/read/name_match.h"
-#include "disc/write/track_writer.h"
+#include "disc/write/image_sectors.h"
 #include "platform/input_file.h"
-#include "platform/report.h"
-#include "cli/messages.h"
 
 namespace {
-
-constexpr uint32_t CHUNK = 1 << 20;
 
 bool ends_with(const std::string& name, const char* extension) {
     const size_t length = std::strlen(extension);
     return name.size() > length && equal_ignoring_case(name.substr(name.size() - length), extension);
 }
 
-// 2341 as "2,341".
-std::string grouped(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-const char* const HOW_TO_MASTER =
-    "write the archive (-o NEW.KWZ) and master an image from it with xorriso, as man tivoka-pack shows";
-
-// Reads both byte sources from `at` on for `length` bytes and says whether they agree.
-bool same_bytes(byte_source& a, byte_source& b, uint64_t length) {
-    std::vector<uint8_t> one(CHUNK), other(CHUNK);
-    for (uint64_t at = 0; at < length;) {
-        const uint32_t piece = uint32_t(std::min<uint64_t>(CHUNK, length - at));
-        if (a.read(at, one.data(), piece) != int64_t(piece) || b.read(at, other.data(), piece) != int64_t(piece) ||
-            std::memcmp(one.data(), other.data(), piece) != 0)
-            return false;
-        at += piece;
-    }
-    return true;
-}
-
-// Whether the file of these sectors reads the same on both discs.
-bool same_extent(disc_track& a, disc_track& b, const disc_extent& extent) {
-    const uint64_t sectors = (uint64_t(extent.size) + SECTOR - 1) / SECTOR;
-    constexpr uint32_t RUN = CHUNK / SECTOR;
-    std::vector<uint8_t> one(CHUNK), other(CHUNK);
-    for (uint64_t s = 0; s < sectors; s += RUN) {
-        const uint32_t count = uint32_t(std::min<uint64_t>(RUN, sectors - s));
-        uint64_t bad = 0;
-        if (!read_disc_sectors(a, extent.first_sector + s, count, one.data(), &bad) ||
-            !read_disc_sectors(b, extent.first_sector + s, count, other.data(), &bad) ||
-            std::memcmp(one.data(), other.data(), size_t(count) * SECTOR) != 0)
-            return false;
-    }
-    return true;
-}
-
-// The image as written, read back by the tool's own disc code.
-bool prove_image(opened_archive& original, byte_source& made, const image_job& job, const std::string& staged_image) {
-    disc_file_source back;
-    if (open_disc_archive(staged_image, "CG.KWZ", back) != disc_open::opened) {
-        report("%s not written: the tool cannot read the image it made\n", job.output.c_str());
-        return false;
-    }
-    if (back.length() != made.length() || back.present() != made.length() || !same_bytes(back, made, made.length())) {
-        report("%s not written: the archive read back from it is not the new archive\n", job.output.c_str());
-        return false;
-    }
-    for (const disc_extent& file : job.map.files) {
-        if (!same_extent(original.disc.track, back.track, file)) {
-            report("%s not written: the file at sector %u would not read as in the original\n", job.output.c_str(),
-                   file.first_sector);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A file held in memory: the sheet.
-class text_content final : public file_content {
-public:
-    explicit text_content(const std::string& text) : text_(text) {}
-    bool write(file_sink& sink) override {
-        return sink.put(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
-    }
-
-private:
-    const std::string& text_;
-};
-
-bool stage_failed(const image_job& job, const staged_files& staged, stage_result result, const track_writer& writer,
-                  const std::string& unreadable, opened_archive& original, byte_source& made) {
-    if (result == stage_result::content_failed) {
-        if (!unreadable.empty())
-            report("%s not written: %s cannot be read\n", job.output.c_str(), unreadable.c_str());
-        else
-            report("%s not written: %s cannot be read: %s\n", job.output.c_str(),
-                   writer.failure().sector_known ? original.disc.track.files[0].c_str() : made.name(),
-                   read_failure_text(writer.failure()).c_str());
-    } else {
-        report("%s not written: %s\n", job.output.c_str(), system_error_text(staged.error()));
-    }
+bool fail(image_failure& failure, image_failure::kind_of kind) {
+    failure.kind = kind;
     return false;
 }
 
-bool write_cue_image(opened_archive& original, byte_source& made, image_job& job, staged_files& staged) {
-    cue_image image;
-    std::string reason;
-    const disc_track& track = original.disc.track;
-    if (!lay_out_cue_image(track, job.plan, job.output, image, reason)) {
-        report("%s not written: %s\n", job.output.c_str(), reason.c_str());
-        return false;
+
+uint64_t sectors_for(uint64_t bytes) { return (bytes + SECTOR - 1) / SECTOR; }
+
+// The disc's sectors the new archive changes, in runs: where its header and index and
+// each record written over its old one lie, where it grew, or all of it where it moved.
+std::vector<sector_range> changed_sectors(const image_plan& plan, const new_archive& made) {
+    std::vector<sector_range> runs;
+    auto bytes = [&](uint64_t from, uint64_t to) {
+        if (to <= from) return;
+        runs.push_back({plan.archive_first + from / SECTOR, sectors_for(to) - from / SECTOR});
+    };
+    if (plan.place == archive_place::moved) {
+        bytes(0, plan.archive_bytes);
+    } else {
+        bytes(0, ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
+        for (const new_archive::placed_record& r : made.records()) bytes(r.offset, r.offset + r.size);
+        // The old last sector's end marks go to the new last one.
+        if (plan.place == archive_place::grown)
+            runs.push_back({plan.old_first + plan.old_sectors - 1, plan.archive_sectors - plan.old_sectors + 1});
     }
-    track_writer writer(original.disc.track, job.plan, made, image.data_frame);
-    for (const cue_image_file& file : image.files) {
-        cue_file_content content(track, file, writer);
-        const stage_result result = staged.write(file.path, content);
-        if (result != stage_result::written)
-            return stage_failed(job, staged, result, writer, content.unreadable(), original, made);
-    }
-    text_content sheet(image.sheet);
-    const stage_result result = staged.write(job.output, sheet);
-    if (result != stage_result::written) return stage_failed(job, staged, result, writer, "", original, made);
-    for (const std::string& path : image.left_out)
-        job.said.push_back(path + ": its subchannel data is left out, as a CUE sheet's BIN files hold none");
-    return prove_image(original, made, job, staged.staged_path(job.output));
+    merge_ranges(runs);
+    return runs;
 }
 
 }  // namespace
@@ -136,64 +51,144 @@ bool write_cue_image(opened_archive& original, byte_source& made, image_job& job
 output_form form_of_output(const std::string& output) {
     if (ends_with(output, ".iso")) return output_form::iso;
     if (ends_with(output, ".cue")) return output_form::cue;
+    if (ends_with(output, ".chd")) return output_form::chd;
     return output_form::archive;
 }
 
-bool prepare_image(opened_archive& original, const std::string& argument, image_job& job) {
-    const char* const output = job.output.c_str();
+bool prepare_image(opened_archive& original, image_job& job, image_failure& failure) {
     if (original.source != &original.disc) {
-        report("-o %s names a disc image, but %s is %s, which has no disc to rebuild; %s\n", output, argument.c_str(),
-               is_directory(argument) ? "a folder" : "the archive itself", HOW_TO_MASTER);
-        return false;
+        failure.folder = original.file.file().is_open() ? false : true;
+        return fail(failure, image_failure::no_disc);
     }
-    const disc_track& track = original.disc.track;
-    if (track.layout.first_sector != 0) {
-        report("-o %s names a disc image, but %s holds several sessions, which tivoka-pack does not rebuild; %s\n",
-               output, argument.c_str(), HOW_TO_MASTER);
-        return false;
-    }
-    std::string reason;
-    if (!map_volume(original.disc, job.map, reason)) {
-        report("%s: %s; tivoka-pack cannot rebuild this disc, so %s\n", argument.c_str(), reason.c_str(),
-               HOW_TO_MASTER);
-        return false;
-    }
-    if (track.sessions > 1) {
-        report("-o %s names a disc image, but %s holds several sessions, which tivoka-pack does not rebuild; %s\n",
-               output, argument.c_str(), HOW_TO_MASTER);
-        return false;
-    }
-    job.files = {job.output};
-    if (job.form == output_form::iso) return true;
-    // The files are named by the tracks alone, before anything is written.
-    image_plan unchanged;
-    unchanged.original_sectors = unchanged.track_sectors = data_track_sectors(track);
-    cue_image image;
-    if (!lay_out_cue_image(track, unchanged, job.output, image, reason)) {
-        report("%s: %s\n", argument.c_str(), reason.c_str());
-        return false;
-    }
-    for (const cue_image_file& file : image.files) job.files.push_back(file.path);
+    disc_file_source& disc = original.disc;
+    if (!lay_out_image(disc.track, job.form, job.output, job.layout, failure.layout_problem))
+        return fail(failure, image_failure::layout);
+    if (!map_volume(disc, job.map, failure.reason)) return fail(failure, image_failure::unmappable);
+    read_hybrid_disc(disc.track, disc.extents[0], job.map, job.hybrid);
+    // Nothing the new archive could be made to be changes how the other views see it
+    // when they see other bytes, or cannot be read: said before anything is done.
+    if (!plan_image(disc, job.map, job.hybrid, job.layout.data_sectors, disc.length(), job.plan, failure.plan_problem))
+        return fail(failure, image_failure::plan);
+    job.disc_sectors = disc_sectors_of(job);
     return true;
 }
 
-bool write_image(opened_archive& original, byte_source& made, image_job& job, staged_files& staged) {
-    std::string reason;
-    if (!plan_image(original.disc, job.map, made.length(), job.plan, reason)) {
-        report("%s not written: %s\n", job.output.c_str(), reason.c_str());
-        return false;
-    }
-    if (job.form == output_form::cue) return write_cue_image(original, made, job, staged);
-    track_writer writer(original.disc.track, job.plan, made, SECTOR);
-    const stage_result result = staged.write(job.output, writer);
-    if (result != stage_result::written) return stage_failed(job, staged, result, writer, "", original, made);
-    return prove_image(original, made, job, staged.staged_path(job.output));
+uint64_t disc_sectors_of(const image_job& job) {
+    uint64_t frames = 0;
+    for (const layout_file& file : job.layout.files)
+        for (const file_piece& piece : file.pieces)
+            frames += piece.data_track ? job.plan.track_sectors : piece.out_frame ? piece.bytes() / piece.out_frame
+                                                                                  : piece.bytes() / RAW_FRAME;
+    return frames;
 }
 
-std::string image_written_text(const image_job& job) {
-    std::string files = job.files[0];
-    for (size_t i = 1; i < job.files.size(); ++i)
-        files += (i + 1 == job.files.size() ? " and " : ", ") + job.files[i];
-    return files + " written: CG.KWZ " + (job.plan.moved ? "moved to" : "kept at") + " sector " +
-           grouped(job.plan.archive_first);
+bool copy_image(opened_archive& original, image_job& job, staged_files& staged, image_failure& failure) {
+    for (size_t f = 0; f < job.layout.files.size(); ++f) {
+        image_file_copy copy(original.disc.track, job.layout, f, job.sums, failure.copy_problem);
+        const stage_result result = staged.write(job.layout.files[f].path, copy);
+        if (result == stage_result::content_failed) return fail(failure, image_failure::copy);
+        if (result != stage_result::written) {
+            failure.error = staged.error();
+            return fail(failure, image_failure::staging);
+        }
+    }
+    if (job.form == image_form::iso) return true;
+    const std::string sheet = sheet_text(job.layout, job.layout.data_sectors);
+    text_content content(sheet);
+    if (staged.write(job.output, content) != stage_result::written) {
+        failure.error = staged.error();
+        return fail(failure, image_failure::staging);
+    }
+    return true;
+}
+
+bool open_staged_archive(const image_job& job, const staged_files& staged, disc_file_source& archive,
+                         image_failure& failure) {
+    failure.proof_problem = image_proof_failure();
+    if (read_disc_archive(staged.staged_path(job.output), "CG.KWZ", archive, failure.proof_problem.reason) ==
+        disc_open::opened)
+        return true;
+    failure.proof_problem.kind = image_proof_failure::unreadable;
+    return fail(failure, image_failure::proof);
+}
+
+bool write_new_archive(image_job& job, staged_files& staged, disc_file_source& staged_archive, new_archive& made,
+                       image_failure& failure) {
+    if (!plan_image(staged_archive, job.map, job.hybrid, job.layout.data_sectors, made.length(), job.plan,
+                    failure.plan_problem))
+        return fail(failure, image_failure::plan);
+    const image_plan& plan = job.plan;
+    job.disc_sectors = disc_sectors_of(job);
+    if (job.form == image_form::cue && job.disc_sectors > LAST_ADDRESSABLE_SECTOR + 1)
+        return fail(failure, image_failure::past_addresses);
+    image_sectors sectors(job.layout, staged);
+    auto staging_failed = [&] {
+        failure.error = sectors.error();
+        return fail(failure, image_failure::staging);
+    };
+    if (!sectors.begin(plan.old_first + plan.old_sectors - 1) || !sectors.grow_to(plan.track_sectors)) return staging_failed();
+    job.sums.sectors.resize(size_t(plan.track_sectors), 0);
+    const uint64_t archive_end = plan.archive_first + plan.archive_sectors - 1;
+    std::vector<uint8_t> data, now;
+    const uint64_t old_last = plan.old_first + plan.old_sectors - 1;
+    for (const sector_range& run : changed_sectors(plan, made)) {
+        data.assign(size_t(run.count) * SECTOR, 0);
+        now.assign(data.size(), 0);
+        // Each sector as it is, the new archive's bytes over it.
+        const uint64_t held = run.first < plan.original_sectors ? std::min(run.count, plan.original_sectors - run.first) : 0;
+        uint64_t bad = 0;
+        if (held && plan.place != archive_place::moved &&
+            !read_disc_sectors(staged_archive.track, run.first, uint32_t(held), now.data(), &bad))
+            return staging_failed();
+        data = now;
+        const uint64_t from = (run.first - plan.archive_first) * SECTOR;
+        const uint64_t length = std::min<uint64_t>(run.count * SECTOR, plan.archive_bytes - std::min(from, plan.archive_bytes));
+        for (uint64_t done = 0; done < length;) {
+            const uint32_t piece = uint32_t(std::min<uint64_t>(length - done, 1 << 20));
+            if (made.read(from + done, data.data() + done, piece) != int64_t(piece)) return staging_failed();
+            done += piece;
+        }
+        // Only the sectors whose bytes change are made again (and on growth the old last
+        // one, whose end marks move), so that every other keeps its frame as it is.
+        for (uint64_t k = 0; k < run.count;) {
+            auto differs = [&](uint64_t i) {
+                const uint64_t s = run.first + i;
+                return s >= plan.original_sectors || plan.place == archive_place::moved ||
+                       (plan.place == archive_place::grown && s == old_last) ||
+                       std::memcmp(data.data() + i * SECTOR, now.data() + i * SECTOR, SECTOR) != 0;
+            };
+            if (!differs(k)) {
+                ++k;
+                continue;
+            }
+            uint64_t end = k + 1;
+            while (end < run.count && differs(end)) ++end;
+            if (!sectors.write(run.first + k, end - k, data.data() + k * SECTOR, plan.archive_first, archive_end))
+                return staging_failed();
+            for (uint64_t i = k; i < end; ++i)
+                job.sums.sectors[size_t(run.first + i)] = crc_of(0, data.data() + i * SECTOR, SECTOR);
+            k = end;
+        }
+    }
+    for (const auto& [s, bytes] : plan.changed) {
+        if (!sectors.write(s, 1, bytes.data(), 0, UINT64_MAX)) return staging_failed();
+        job.sums.sectors[size_t(s)] = crc_of(0, bytes.data(), SECTOR);
+    }
+    if (job.form == image_form::cue && plan.track_sectors != job.layout.data_sectors) {
+        const std::string sheet = sheet_text(job.layout, plan.track_sectors);
+        text_content content(sheet);
+        if (staged.rewrite(job.output, content) != stage_result::written) {
+            failure.error = staged.error();
+            return fail(failure, image_failure::staging);
+        }
+    }
+    return true;
+}
+
+bool prove_staged_image(const image_job& job, const staged_files& staged, const disc_track& original,
+                        disc_file_source& back, image_failure& failure) {
+    if (prove_image(staged.staged_path(job.output), original, job.layout, job.plan, job.map, job.sums, back,
+                    failure.proof_problem))
+        return true;
+    return fail(failure, image_failure::proof);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/buffers.h"
+#include "archive/new_archive.h"
 #include "bitmap/output_name.h"
 #include "disc/read/drive_lookup.h"
 #include "platform/input_file.h"
@@ -156,43 +157,5 @@ bool original_is_whole(const opened_archive& archive) {
         return false;
     }
     return true;
-}
-
-bool prepare_output(const std::string& output) {
-    if (is_directory(output)) {
-        report("-o %s is a folder; name the new archive's file\n", output.c_str());
-        return false;
-    }
-    const size_t cut = output.find_last_of(PATH_SEPARATORS);
-    if (cut == std::string::npos) return true;
-    std::string folder, problem;
-    if (!make_output_directory(output.substr(0, cut + 1), folder, problem)) {
-        report("%s\n", problem.c_str());
-        return false;
-    }
-    if (const unsigned long error = cannot_write_into(output.substr(0, cut + 1))) {
-        report("-o %s: no file can be made in its folder (%s)\n", output.c_str(), system_error_text(error));
-        return false;
-    }
-    return true;
-}
-
-original_part part_of_the_original(const std::string& output, const std::string& argument,
-                                   const opened_archive& archive, std::string& file_named) {
-    if (!path_exists(output)) return original_part::none;
-    if (real_path(output) == real_path(argument) || is_same_file(archive.file.file(), output) ||
-        is_same_file(archive.disc.track.image, output))
-        return original_part::archive;
-    for (const std::string& path : archive.disc.track.files) {
-        input_file file;
-        open_failure failure;
-        if (!open_input_file(path, file, failure)) continue;
-        const bool same = is_same_file(file, output);
-        close_input_file(file);
-        if (!same) continue;
-        file_named = path;
-        return original_part::medium_file;
-    }
-    return original_part::none;
 }
 

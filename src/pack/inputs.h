@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/patched_archive.h"
 #include "bitmap/picture_reader.h"
 #include "disc/read/medium.h"
 
@@ -39,18 +38,6 @@ bool open_original(const std::string& argument, opened_archive& archive);
 // the disc image holds less of it than its file system says, or it is longer than an
 // archive's offsets reach.
 bool original_is_whole(const opened_archive& archive);
-
-// Whether `output` is, by any name, what the user named or the archive's file, or else
-// a file of the medium it lies on (the disc image, its descriptor and every file that
-// names: `file_named`).
-enum class original_part { none, archive, medium_file };
-original_part part_of_the_original(const std::string& output, const std::string& argument,
-                                   const opened_archive& archive, std::string& file_named);
-
-// Where the new archive goes, made ready before any work: its folder made with its
-// parents when missing, as tivoka's -o folder is; false, with a line, when it cannot be,
-// or cannot take a file, or NEW is a folder.
-bool prepare_output(const std::string& output);
 
 // "CGKWZ0AB": entry n as the messages name it; "CGKWZ2B4_01" its frame.
 std::string entry_name(int n);

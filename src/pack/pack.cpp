@@ -1,3 +1,7 @@
+// tivoka-pack's run, in its steps: the outputs checked, the original copied as it is
+// into the staged folder (each of its bytes read once), the edits made against that
+// copy, the new archive written over it, proved by reading it back, published, and
+// summed up.
 #include "pack/pack.h"
 
 #include <algorithm>
@@ -7,196 +11,309 @@
 #include <new>
 
 #include "archive/container.h"
-#include "archive/patched_archive.h"
-#include "archive/standard_record.h"
-#include "archive/walk.h"
-#include "big_endian.h"
-#include "bitmap/output_name.h"
-#include "platform/input_file.h"
-#include "platform/output_file.h"
-#include "platform/report.h"
-#include "pack/edit.h"
+#include "archive/new_archive.h"
+#include "cli/messages.h"
+#include "disc/read/file_source.h"
 #include "pack/edits.h"
 #include "pack/image.h"
 #include "pack/inputs.h"
 #include "pack/options.h"
-#include "cli/messages.h"
+#include "pack/outputs.h"
 #include "pack/proof.h"
-#include "pack/text.h"
+#include "pack/record_spill.h"
+#include "pack/say.h"
 #include "pack/source_content.h"
+#include "pack/text.h"
 #include "pack/watched_source.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/report.h"
+#include "platform/staged_files.h"
 
 namespace {
-
-constexpr size_t ENTRIES_NAMED = 8;  // in a line that names changed entries
 
 [[noreturn]] void out_of_memory() {
     std::fputs("tivoka-pack: not enough memory\n", stderr);
     std::exit(1);
 }
 
-// The original with each changed entry's record appended and its index entry pointed at
-// it. Entries of size 0 after it, which decode the record buffer again, are pointed at
-// the record they repeated, so that they still show what they showed.
-bool make_new_archive(const std::vector<const entry_edit*>& edit_of, const uint8_t* index, patched_archive& made) {
+// What the run is making, and where.
+struct pack_run {
+    const pack_options& options;
+    output_form form;
+    opened_archive original;
+    image_job image;
+    staged_files staged;
+    std::vector<given_picture> given;
+    refused_pictures refused;
+    edit_results edits;
+    bool archive_changed = false;
+    uint64_t new_length = 0;
+
+    explicit pack_run(const pack_options& o) : options(o), form(form_of_output(o.output)) {}
+    bool is_image() const { return form == output_form::iso || form == output_form::cue; }
+};
+
+// The outputs, before anything is read but the original's descriptors: nothing given is
+// written over, and no file nobody named.
+bool check_outputs(pack_run& run) {
+    const std::string& output = run.options.output;
+    if (run.form == output_form::chd) {
+        const std::string cue = output.substr(0, output.size() - 4) + ".cue";
+        report("-o %s: CHD images are not written; write %s, then make the CHD of it with chdman createcd -i %s -o %s\n",
+               shown_name(output).c_str(), shown_name(cue).c_str(), shown_name(cue).c_str(), shown_name(output).c_str());
+        return false;
+    }
+    output_refusal refusal;
+    if (!output_among_pictures(output, run.options.pictures, refusal) ||
+        (run.form == output_form::cue && !sheet_name_is_writable(output, refusal))) {
+        say_output_refusal(refusal, output);
+        return false;
+    }
+    if (!gather_pictures(run.options.pictures, run.given, run.refused)) {
+        say_refused_run(run.refused, run.given.size(), output);
+        return false;
+    }
+    if (!open_original(run.options.original, run.original)) return false;
+    std::vector<std::string> files = {output};
+    if (run.is_image()) {
+        run.image.form = run.form == output_form::iso ? image_form::iso : image_form::cue;
+        run.image.output = output;
+        image_failure failure;
+        if (!prepare_image(run.original, run.image, failure)) {
+            say_image_failure(failure, output, run.options.original);
+            return false;
+        }
+        files = image_files(run.image.layout);
+    }
+    if (!check_output_files(files, run.options.original, run.original, refusal) || !prepare_output(output, refusal)) {
+        say_output_refusal(refusal, output);
+        return false;
+    }
+    return original_is_whole(run.original);
+}
+
+// The file and the sector in it where a read of the original failed.
+void say_original_unreadable(pack_run& run, const read_failure& failure) {
+    const byte_source& source = *run.original.source;
+    if (source.failure().sector_known && run.original.source == &run.original.disc) {
+        const disc_track& track = run.original.disc.track;
+        read_failure in_file = failure;
+        in_file.sector = failure.sector - track.layout.first_sector + track.layout.start / track.layout.frame;
+        report("%s cannot be read: sector %llu of it cannot be read\n", shown_name(track.image).c_str(),
+               static_cast<unsigned long long>(in_file.sector));
+        return;
+    }
+    say_unreadable("", source.name(), failure);
+}
+
+// The original copied into the staged folder as it is: the archive alone, or the whole
+// image.
+bool copy_original(pack_run& run) {
+    const std::string& output = run.options.output;
+    if (!run.staged.open(output)) {
+        say_staging_failure(output, run.staged.error());
+        return false;
+    }
+    if (run.is_image()) {
+        image_failure failure;
+        if (copy_image(run.original, run.image, run.staged, failure)) return true;
+        say_image_failure(failure, output, run.options.original);
+        return false;
+    }
+    watched_source original(*run.original.source);
+    source_content content(original);
+    const stage_result written = run.staged.write(output, content);
+    if (written == stage_result::written) return true;
+    if (written == stage_result::content_failed && original.failed())
+        say_original_unreadable(run, original.failure());
+    else
+        say_staging_failure(output, run.staged.error());
+    return false;
+}
+
+// The archive in the staged copy, which the edits are made against and the new archive
+// is made of.
+struct copied_archive {
+    file_source file;
+    disc_file_source disc;
+    byte_source* source = nullptr;
+};
+
+bool open_copy(pack_run& run, copied_archive& copy) {
+    if (run.is_image()) {
+        image_failure failure;
+        if (!open_staged_archive(run.image, run.staged, copy.disc, failure)) {
+            say_image_failure(failure, run.options.output, run.options.original);
+            return false;
+        }
+        copy.source = &copy.disc;
+        return true;
+    }
+    open_failure failure;
+    if (!copy.file.open(run.staged.staged_path(run.options.output), failure)) {
+        say_staging_failure(run.options.output, failure.error);
+        return false;
+    }
+    copy.source = &copy.file;
+    return true;
+}
+
+// Each changed record placed: over its old one where it fits and is its own, else after
+// the end; entries of size 0 after an edited one that moved are pointed at the record
+// they repeated, so that they still show what they showed.
+bool place_records(const pack_run& run, const uint8_t* index, uint64_t length, new_archive& made) {
+    std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
+    for (const entry_edit& edit : run.edits.edits) edit_of[size_t(edit.entry)] = &edit;
     for (int n = 0; n < ENTRY_COUNT; ++n) {
         const entry_edit* edit = edit_of[size_t(n)];
-        if (!edit || edit->record.empty()) continue;
-        if (!made.append(n, edit->record)) {
+        if (!edit || !edit->has_record) continue;
+        const bool own = record_is_its_own(index, n, length);
+        if (!made.place(n, edit->stored, edit->record_size, own)) {
             report("the new archive would be larger than an archive's 32-bit offsets reach\n");
             return false;
         }
         const int repeated = entry_whose_record_is_shown(index, n);
-        if (repeated < 0) continue;
+        if (repeated < 0 || entry_in(made.index_table(), n).offset == entry_in(index, n).offset) continue;
         const index_entry old = entry_in(index, repeated);
         for (int m = n + 1; m < ENTRY_COUNT && repeats_the_record_before(entry_in(index, m)); ++m) {
-            if (edit_of[size_t(m)] && !edit_of[size_t(m)]->record.empty()) break;
+            if (edit_of[size_t(m)] && edit_of[size_t(m)]->has_record) break;
             put_entry_in(made.index_table(), m, old);
         }
     }
     return true;
 }
 
-std::string names_of(const std::vector<int>& entries) {
-    std::string text;
-    for (size_t i = 0; i < entries.size() && i < ENTRIES_NAMED; ++i) text += (i ? ", " : "") + entry_name(entries[i]);
-    if (entries.size() > ENTRIES_NAMED) text += " and " + std::to_string(entries.size() - ENTRIES_NAMED) + " more";
-    return text;
+// The new archive written over the copy: records at their places, then its head.
+bool write_archive_file(pack_run& run, record_spill& spill, new_archive& made) {
+    const std::string path = run.staged.staged_path(run.options.output);
+    std::vector<uint8_t> bytes;
+    for (const new_archive::placed_record& r : made.records()) {
+        bytes.resize(r.size);
+        if (!spill.read(r.stored, bytes.data(), r.size) || !run.staged.write_at(path, r.offset, bytes.data(), r.size)) {
+            say_staging_failure(run.options.output, run.staged.error());
+            return false;
+        }
+    }
+    if (!run.staged.write_at(path, 0, made.head(), ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE)) {
+        say_staging_failure(run.options.output, run.staged.error());
+        return false;
+    }
+    return true;
 }
 
-// Says each difference the proof found: of an edited entry, in its picture's name; of
-// any other, in the name of the edit before it, which changed what it inherits.
-void say_differences(const std::vector<proof_difference>& differences, const std::vector<entry_edit>& edits) {
-    std::vector<std::vector<int>> changed_after(edits.size());
-    std::vector<std::string> first_what(edits.size());
-    for (const proof_difference& d : differences) {
-        if (d.entry < 0) {
-            report("%s\n", d.what.c_str());
-            continue;
+// The new archive as it was written, read back and held to what its entries must show;
+// on a difference the original is walked again beside it, to say how.
+bool prove(pack_run& run) {
+    copied_archive back;
+    const bool archive_changed = run.archive_changed;
+    if (run.is_image()) {
+        image_failure failure;
+        if (!prove_staged_image(run.image, run.staged, run.original.disc.track, back.disc, failure)) {
+            say_image_failure(failure, run.options.output, run.options.original);
+            return false;
         }
-        const auto edit = std::find_if(edits.begin(), edits.end(), [&](const entry_edit& e) { return e.entry == d.entry; });
-        if (d.edited && edit != edits.end()) {
-            report("%s: the new record would not decode to this picture: %s\n", edit->file.c_str(), d.what.c_str());
-            continue;
-        }
-        size_t before = edits.size();
-        for (size_t i = 0; i < edits.size(); ++i)
-            if (edits[i].changed && edits[i].entry < d.entry) before = i;
-        if (before == edits.size()) {
-            report("the new archive would change %s: %s\n", entry_name(d.entry).c_str(), d.what.c_str());
-            continue;
-        }
-        if (changed_after[before].empty()) first_what[before] = entry_name(d.entry) + ": " + d.what;
-        changed_after[before].push_back(d.entry);
+        back.source = &back.disc;
+    } else if (!open_copy(run, back)) {
+        return false;
     }
-    for (size_t i = 0; i < edits.size(); ++i) {
-        if (changed_after[i].empty()) continue;
-        report("%s: %s would change what later entries show: %s (%s)\n", edits[i].file.c_str(),
-               edits[i].palette_changed ? "its palette" : "its new record", names_of(changed_after[i]).c_str(),
-               first_what[i].c_str());
+    if (!archive_changed) return true;
+    std::vector<int> differing;
+    bool unreadable = false;
+    if (prove_by_hashes(*back.source, run.edits.expected, run.edits.hashed_from, differing, unreadable)) return true;
+    if (unreadable) {
+        report("%s not written: the tool cannot read back the archive it made\n", shown_name(run.options.output).c_str());
+        return false;
     }
+    std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
+    for (const entry_edit& edit : run.edits.edits) edit_of[size_t(edit.entry)] = &edit;
+    std::vector<proof_difference> differences;
+    describe_differences(*run.original.source, *back.source, edit_of, differing, differences);
+    say_differences(differences, run.edits.edits);
+    report("%s not written: it would not decode as it should\n", shown_name(run.options.output).c_str());
+    return false;
 }
 
-// The summary of a run that refuses pictures: nothing is written.
-int refused_run(const refused_pictures& refused, size_t given, const std::string& output) {
-    const std::string taken = std::to_string(given > refused.size() ? given - refused.size() : 0);
-    report("%s refused, %s taken; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(),
-           taken.c_str(), output.c_str());
-    return 1;
+bool make_new_archive(pack_run& run) {
+    copied_archive copy;
+    if (!open_copy(run, copy)) return false;
+    record_spill spill(run.staged);
+    watched_source watched(*copy.source);
+    if (!make_edits(watched, run.given, run.options.nearest, spill, run.edits, run.refused)) {
+        if (run.edits.spill_failed)
+            say_staging_failure(run.options.output, run.staged.error());
+        else if (watched.failed())
+            report("%s not written: its staged copy cannot be read back: %s\n", shown_name(run.options.output).c_str(),
+                   read_failure_text(watched.failure()).c_str());
+        else if (!run.refused.empty())
+            say_refused_run(run.refused, run.given.size(), run.options.output);
+        return false;
+    }
+    std::vector<uint8_t> head(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
+    if (copy.source->read(0, head.data(), uint32_t(head.size())) != int64_t(head.size())) {
+        report("%s not written: its staged copy cannot be read back\n", shown_name(run.options.output).c_str());
+        return false;
+    }
+    new_archive made(*copy.source, head.data(), spill, run.options.output.c_str());
+    if (!place_records(run, head.data() + ARCHIVE_HEADER_LENGTH, copy.source->length(), made)) return false;
+    run.archive_changed = made.changed();
+    run.new_length = made.length();
+    // An unchanged archive needs no proof, but an image made of it is read back all the same.
+    if (!made.changed()) {
+        copy.disc.close();
+        return !run.is_image() || prove(run);
+    }
+    if (run.is_image()) {
+        image_failure failure;
+        if (!write_new_archive(run.image, run.staged, copy.disc, made, failure)) {
+            say_image_failure(failure, run.options.output, run.options.original);
+            return false;
+        }
+    } else if (!write_archive_file(run, spill, made)) {
+        return false;
+    }
+    copy.file.close();
+    copy.disc.close();
+    return prove(run);
+}
+
+// What was replaced, and what was written.
+int sum_up(pack_run& run) {
+    size_t replaced = 0, unchanged = 0;
+    for (const entry_edit& edit : run.edits.edits) {
+        if (!edit.given) continue;
+        for (const std::string& line : edit.said) std::printf("tivoka-pack: %s: %s\n", shown_name(edit.file).c_str(), line.c_str());
+        (edit.changed ? replaced : unchanged) += edit.pictures;
+        if (!edit.changed) continue;
+        for (const std::string& note : edit.notes)
+            std::printf("tivoka-pack: %s: %s\n", shown_name(edit.file).c_str(), note.c_str());
+        std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), shown_name(edit.file).c_str(),
+                    edit.description.c_str());
+    }
+    if (!run.is_image()) {
+        std::printf("tivoka-pack: %s replaced, %zu unchanged; %s %llu bytes\n",
+                    plural(replaced, "picture", "pictures").c_str(), unchanged, shown_name(run.options.output).c_str(),
+                    static_cast<unsigned long long>(run.new_length));
+    } else {
+        for (const std::string& line : image_notes(run.image, run.archive_changed))
+            std::printf("tivoka-pack: %s\n", line.c_str());
+        std::printf("tivoka-pack: %s, %s replaced\n", image_written_text(run.image).c_str(),
+                    plural(replaced, "picture", "pictures").c_str());
+    }
+    if (run.staged.interrupted())
+        std::printf("tivoka-pack: %s was being published when the run was interrupted; it was finished first\n",
+                    shown_name(run.options.output).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int pack(const pack_options& options) {
-    std::vector<given_picture> given;
-    refused_pictures refused;
-    if (!gather_pictures(options.pictures, given, refused)) return refused_run(refused, given.size(), options.output);
-    opened_archive archive;
-    if (!open_original(options.original, archive)) return 1;
-    image_job image;
-    image.form = form_of_output(options.output);
-    image.output = options.output;
-    image.files = {options.output};
-    if (image.form != output_form::archive && !prepare_image(archive, options.original, image)) return 1;
-    for (const std::string& file : image.files) {
-        // "-o new.cue names" or "-o new.cue: its BIN file new.bin names"
-        const std::string what = "-o " + options.output + (file == options.output ? "" : ": its file " + file);
-        std::string medium_file;
-        switch (part_of_the_original(file, options.original, archive, medium_file)) {
-        case original_part::archive:
-            report("%s names the original archive, which is never written\n", what.c_str());
-            return 1;
-        case original_part::medium_file:
-            report("%s names %s, a file of the original's disc image, which is never written\n", what.c_str(),
-                   medium_file.c_str());
-            return 1;
-        case original_part::none: break;
-        }
-    }
-    if (!prepare_output(options.output) || !original_is_whole(archive)) return 1;
-    watched_source original(*archive.source);
-    auto unreadable = [&] {
-        report("%s cannot be read: %s\n", original.name(), read_failure_text(original.failure()).c_str());
-        return 1;
-    };
-
-    std::vector<entry_edit> edits;
-    std::vector<uint8_t> head(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
-    if (!make_edits(original, given, options.nearest, edits, refused)) {
-        if (original.failed()) return unreadable();
-        return refused.empty() ? 1 : refused_run(refused, given.size(), options.output);
-    }
-    if (original.failed() || original.read(0, head.data(), uint32_t(head.size())) != int64_t(head.size()))
-        return unreadable();
-    std::vector<const entry_edit*> edit_of(ENTRY_COUNT, nullptr);
-    for (const entry_edit& edit : edits) edit_of[size_t(edit.entry)] = &edit;
-    patched_archive made(original, head.data(), options.output.c_str());
-    if (!make_new_archive(edit_of, head.data() + ARCHIVE_HEADER_LENGTH, made)) return 1;
-
-    // Unchanged, the new archive is the original byte for byte, and decodes as it does.
-    std::vector<proof_difference> differences;
-    if (made.changed() && !prove_new_archive(original, made, edit_of, differences)) {
-        if (original.failed()) return unreadable();
-        say_differences(differences, edits);
-        report("%s not written: it would not decode as it should\n", options.output.c_str());
+    pack_run run(options);
+    if (!check_outputs(run) || !copy_original(run) || !make_new_archive(run)) return 1;
+    if (!run.staged.publish()) {
+        say_staging_failure(options.output, run.staged.error());
         return 1;
     }
-    staged_files staged;
-    source_content content(made);
-    if (!staged.open(options.output)) {
-        report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
-        return 1;
-    }
-    if (image.form == output_form::archive) {
-        const stage_result written = staged.write(options.output, content);
-        if (written == stage_result::content_failed) return unreadable();
-        if (written != stage_result::written) {
-            report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
-            return 1;
-        }
-    } else if (!write_image(archive, made, image, staged)) {
-        return 1;
-    }
-    if (!staged.publish()) {
-        report("%s not written: %s\n", options.output.c_str(), system_error_text(staged.error()));
-        return 1;
-    }
-    size_t replaced = 0, unchanged = 0;
-    for (const entry_edit& edit : edits) {
-        if (!edit.given) continue;
-        for (const std::string& line : edit.said) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), line.c_str());
-        (edit.changed ? replaced : unchanged) += edit.pictures;
-        if (!edit.changed) continue;
-        for (const std::string& note : edit.notes) std::printf("tivoka-pack: %s: %s\n", edit.file.c_str(), note.c_str());
-        std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), edit.file.c_str(),
-                    edit.description.c_str());
-    }
-    if (image.form == output_form::archive)
-        std::printf("tivoka-pack: %zu pictures replaced, %zu unchanged; %s %llu bytes\n", replaced, unchanged,
-                    options.output.c_str(), static_cast<unsigned long long>(made.length()));
-    for (const std::string& line : image.said) std::printf("tivoka-pack: %s\n", line.c_str());
-    if (image.form != output_form::archive)
-        std::printf("tivoka-pack: %s, %s replaced\n", image_written_text(image).c_str(),
-                    plural(replaced, "picture", "pictures").c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return sum_up(run);
 }
 
 }  // namespace

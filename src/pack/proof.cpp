@@ -6,6 +6,7 @@
 
 #include "archive/container.h"
 #include "archive/walk.h"
+#include "pack/shown_hash.h"
 #include "pack/text.h"
 
 namespace {
@@ -64,47 +65,24 @@ bool same_frames(side& a, side& b) {
     }
 }
 
-// Whether the side draws exactly these other frames.
-bool frames_as_expected(side& s, const std::vector<std::vector<uint8_t>>& expected) {
-    const size_t bytes = size_t(s.entry().image.width) * s.entry().image.height;
-    for (uint32_t f = 1;; ++f) {
-        const bool drawn = s.walk->draw_frame(f, s.canvas.data());
-        if (drawn != (f <= expected.size())) return false;
-        if (!drawn) return true;
-        if (std::memcmp(s.canvas.data(), expected[f - 1].data(), std::min(bytes, expected[f - 1].size())) != 0 ||
-            expected[f - 1].size() != bytes)
-            return false;
-    }
-}
-
 bool allocate(side& s, byte_source& archive) {
     if (!allocate_buffers(s.buffers, true) || !s.canvas.allocate(PIXEL_BUFFER_SIZE)) return false;
     s.walk.reset(new archive_walk(s.buffers, archive));
     return true;
 }
 
-// What the new archive's entry must be, against the original's beside it.
-void compare(side& a, side& b, const entry_edit* edit, std::vector<proof_difference>& differences) {
+// How the new archive's entry differs from the original's beside it.
+void compare(side& a, side& b, std::vector<proof_difference>& differences) {
     const decoded_entry &ea = a.entry(), &eb = b.entry();
     const int n = eb.n;
-    const bool picture_b = eb.status == entry_status::picture;
-    if (picture_b) show_picture(eb.image, b.shown);
-    if (edit && edit->changed) {
-        if (!picture_b)
-            differences.push_back({n, true, "its new record would give no picture"});
-        else if (b.shown != edit->expected)
-            differences.push_back({n, true, difference_of(b.shown, edit->expected)});
-        else if (edit->frames_expected && !frames_as_expected(b, edit->expected_frames))
-            differences.push_back({n, true, "its other frames would differ from those asked for"});
-        return;
-    }
-    const bool picture_a = ea.status == entry_status::picture;
+    const bool picture_a = ea.status == entry_status::picture, picture_b = eb.status == entry_status::picture;
     if (picture_a != picture_b || ea.kind != eb.kind || ea.status != eb.status) {
         differences.push_back({n, false, picture_a ? "its picture would not be written" : "it would be written as it is not now"});
         return;
     }
     if (!picture_a) return;
     show_picture(ea.image, a.shown);
+    show_picture(eb.image, b.shown);
     if (a.shown != b.shown)
         differences.push_back({n, false, difference_of(b.shown, a.shown)});
     else if (!same_frames(a, b))
@@ -113,20 +91,44 @@ void compare(side& a, side& b, const entry_edit* edit, std::vector<proof_differe
 
 }  // namespace
 
-bool prove_new_archive(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
-                       std::vector<proof_difference>& differences) {
+bool prove_by_hashes(byte_source& made, const std::vector<uint64_t>& expected, int from, std::vector<int>& differing,
+                     bool& unreadable) {
+    unreadable = false;
+    side b;
+    if (!allocate(b, made) || b.walk->begin() != index_load::loaded) {
+        unreadable = true;
+        return false;
+    }
+    while (b.walk->next()) {
+        const int n = b.entry().n;
+        if (n < from) continue;
+        if (b.entry().status == entry_status::unread && b.entry().why.code == note_code::read_error) {
+            unreadable = true;
+            return false;
+        }
+        if (shown_hash(*b.walk, b.shown, b.canvas.data()) != expected[size_t(n)]) differing.push_back(n);
+    }
+    return differing.empty();
+}
+
+void describe_differences(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
+                          const std::vector<int>& differing, std::vector<proof_difference>& differences) {
     side a, b;
-    if (!allocate(a, original) || !allocate(b, made)) {
-        differences.push_back({-1, false, "there is not enough memory to decode both archives"});
-        return false;
+    if (!allocate(a, original) || !allocate(b, made) || a.walk->begin() != index_load::loaded ||
+        b.walk->begin() != index_load::loaded) {
+        differences.push_back({-1, false, "the archives cannot both be read again to say how they differ"});
+        return;
     }
-    if (a.walk->begin() != index_load::loaded || b.walk->begin() != index_load::loaded) {
-        differences.push_back({-1, false, "the archives' indexes cannot both be read"});
-        return false;
+    size_t next = 0;
+    while (next < differing.size() && a.walk->next() && b.walk->next()) {
+        const int n = b.entry().n;
+        if (n != differing[next]) continue;
+        ++next;
+        const entry_edit* edit = size_t(n) < edits.size() ? edits[size_t(n)] : nullptr;
+        if (edit && edit->changed)
+            differences.push_back({n, true, b.entry().status == entry_status::picture ? "it would decode otherwise"
+                                                                                      : "its new record would give no picture"});
+        else
+            compare(a, b, differences);
     }
-    while (a.walk->next() && b.walk->next()) {
-        const size_t n = size_t(b.entry().n);
-        compare(a, b, n < edits.size() ? edits[n] : nullptr, differences);
-    }
-    return differences.empty();
 }

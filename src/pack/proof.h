@@ -1,8 +1,12 @@
-// The proof of a new archive: it and the original decoded side by side with the code
-// the extraction runs, entry by entry, so that the residue each entry leaves to the next
-// is carried on both sides as the extraction carries it.
+// The proof of a new archive: it is walked with the code the extraction runs, entry by
+// entry, so that the residue each entry leaves to the next is carried as the extraction
+// carries it, and each entry from the first that may differ on must show what the
+// original showed, or what its edit asks, as numbers taken when the edits were made
+// (shown_hash.h): the original is not read again. Only when that fails is the original
+// walked again beside it, to say how each entry differs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +19,13 @@ struct proof_difference {
     std::string what;     // how it differs, in a few words
 };
 
-// Every entry of `made` must show what `edits` expects of it (edits[n], when not null
-// and changed) or what `original` shows: its picture, its other frames, whether it has
-// one at all. The differences go to `differences`; false when there are any, or when
-// the buffers cannot be had.
-bool prove_new_archive(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
-                       std::vector<proof_difference>& differences);
+// Whether every entry of `made` from `from` on shows `expected[n]`; the entries that do
+// not go to `differing`. False too when the new archive cannot be read or decoded
+// (`unreadable`).
+bool prove_by_hashes(byte_source& made, const std::vector<uint64_t>& expected, int from, std::vector<int>& differing,
+                     bool& unreadable);
+
+// How the entries of `made` differ: from the original beside it (`original`), entry by
+// entry, or of an edited one (`edits[n]` changed), that it does not show its picture.
+void describe_differences(byte_source& original, byte_source& made, const std::vector<const entry_edit*>& edits,
+                          const std::vector<int>& differing, std::vector<proof_difference>& differences);

@@ -61,50 +61,19 @@ protected:
     ~file_content() = default;
 };
 
-enum class stage_result {
-    written,
-    create_failed,   // no file could be made
-    write_failed,    // the system refused bytes
-    content_failed,  // the content failed: its own reason
-};
-
-// Files that appear together or not at all, and that can be read whole before they
-// appear: a CUE sheet and its BIN files, or a new archive to be proved. They are written
-// into a folder of their own beside their names (".tivoka-<name>-<process>-<count>"),
-// under their final base names, so that a sheet there finds its BIN files beside it;
-// publish() then moves them onto their names with interrupts held, and should one move
-// fail, the files moved go back and every name keeps what it had. An interrupt before
-// that removes the folder and everything in it. Every name must be in one folder.
-class staged_files {
+// A small file held in memory as it is written: a sheet, a journal.
+class text_content final : public file_content {
 public:
-    staged_files() = default;
-    staged_files(const staged_files&) = delete;
-    staged_files& operator=(const staged_files&) = delete;
-    ~staged_files() { discard(); }
-
-    // Makes the folder beside `name`; false, with error(), when it cannot be made.
-    bool open(const std::string& name);
-    // Where the file to be named `name` lies until it is published.
-    std::string staged_path(const std::string& name) const;
-    // Writes the file to be named `name` from `content`.
-    stage_result write(const std::string& name, file_content& content);
-    // Gives every file written its name; false, with error(), with every name as it was.
-    bool publish();
-    // Removes the folder and what it holds.
-    void discard();
-    unsigned long error() const { return error_; }
+    explicit text_content(const std::string& text) : text_(text) {}
+    bool write(file_sink& sink) override { return sink.put(reinterpret_cast<const uint8_t*>(text_.data()), text_.size()); }
 
 private:
-    // Removes the folder and what is left in it, and forgets them: with interrupts held.
-    void remove_folder();
-
-    std::string folder_;
-    std::vector<std::string> names_;
-    unsigned long error_ = 0;
+    const std::string& text_;
 };
 
-// An interrupt or a termination request removes the file being written, then ends the
-// process as the system's default handling would. A file-size limit makes writes fail
+// An interrupt, a hang-up or a termination request removes the file being written, and
+// the staged files (staged_files.h) but while they are published, then ends the process
+// as the system's default handling would. A file-size limit makes writes fail
 // rather than end the process.
 void install_interrupt_cleanup();
 

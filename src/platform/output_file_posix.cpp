@@ -15,27 +15,14 @@
 #include <vector>
 
 #include "platform/output_file.h"
+#include "platform/interrupts_held_posix.h"
+#include "platform/staged_files.h"
 
 namespace {
 
 // The temporary file that exists at this moment, for the signal handler, which can
 // reach nothing that is passed.
 const char* volatile pending_temporary = nullptr;
-
-// The staged folder that exists at this moment and every path made in it, changed only
-// with interrupts held, for the handler.
-struct staged_folder_now {
-    std::string folder;
-    std::vector<std::string> paths;
-};
-staged_folder_now staged;
-volatile sig_atomic_t staged_pending = 0;
-
-void remove_staged_now() {
-    if (!staged_pending) return;
-    for (const std::string& path : staged.paths) unlink(path.c_str());
-    rmdir(staged.folder.c_str());
-}
 
 publish_result failed(publisher& out, publish_result result) {
     out.last_failure = unsigned(errno);
@@ -46,22 +33,6 @@ void next_temporary(publisher& out, const std::string& name) {
     next_temporary_name(out, name, "/", static_cast<unsigned long>(getpid()));
 }
 
-// Signals that would end the process are held while a temporary name comes or goes,
-// so the handler always knows whether one exists.
-class interrupts_held {
-public:
-    interrupts_held() {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~interrupts_held() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-
-private:
-    sigset_t before_;
-};
 
 bool write_all(int fd, const uint8_t* bytes, size_t length) {
     while (length > 0) {
@@ -137,10 +108,14 @@ publish_result replace_with_unnamed(publisher& out, const std::string& name, int
 }
 
 void remove_temporary_and_end(int signal_number) {
+    // Publishing staged files is never left half done: it goes on, and says it was
+    // interrupted.
+    if (staging::hold_while_publishing()) return;
     if (const char* pending = pending_temporary) unlink(pending);
-    remove_staged_now();
-    // The handler was reset to the default on entry: raising the signal again ends the
-    // process the way the signal would have, so the exit status shows it.
+    staging::remove_watched_now();
+    // Raised again with the default handling, the signal ends the process as it would
+    // have, once the handler returns, so the exit status shows it.
+    signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
@@ -182,10 +157,10 @@ publish_result publish_file(publisher& out, const std::string& name, const uint8
 void install_interrupt_cleanup() {
     struct sigaction action = {};
     action.sa_handler = remove_temporary_and_end;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     // A signal the tool was started with ignored (a background job's SIGINT) stays so.
-    for (int signal_number : {SIGINT, SIGTERM}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current;
         if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(signal_number, &action, nullptr);
@@ -194,127 +169,3 @@ void install_interrupt_cleanup() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-namespace {
-
-class descriptor_sink final : public file_sink {
-public:
-    explicit descriptor_sink(int fd) : fd_(fd) {}
-    bool put(const uint8_t* bytes, size_t length) override {
-        if (write_all(fd_, bytes, length)) return true;
-        error = errno;
-        return false;
-    }
-    int error = 0;  // the system's, when it refused bytes
-
-private:
-    int fd_;
-};
-
-std::string base_name(const std::string& name) {
-    const size_t cut = name.find_last_of('/');
-    return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
-}  // namespace
-
-bool staged_files::open(const std::string& name) {
-    discard();
-    publisher names;
-    static unsigned folders_made = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        names.temporaries_made = folders_made++;
-        next_temporary_name(names, name, "/", static_cast<unsigned long>(getpid()));
-        interrupts_held held;
-        if (mkdir(names.temporary.c_str(), 0700) == 0) {
-            folder_ = names.temporary;
-            staged.folder = folder_;
-            staged.paths.clear();
-            staged_pending = 1;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    error_ = unsigned(errno);
-    return false;
-}
-
-std::string staged_files::staged_path(const std::string& name) const { return folder_ + "/" + base_name(name); }
-
-stage_result staged_files::write(const std::string& name, file_content& content) {
-    const std::string path = staged_path(name);
-    int fd;
-    {
-        interrupts_held held;
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error_ = unsigned(errno);
-            return stage_result::create_failed;
-        }
-        staged.paths.push_back(path);
-        names_.push_back(name);
-    }
-    descriptor_sink sink(fd);
-    const bool made = content.write(sink);
-    if (close(fd) != 0 && made) {
-        error_ = unsigned(errno);
-        return stage_result::write_failed;
-    }
-    if (made) return stage_result::written;
-    error_ = unsigned(sink.error);
-    return sink.error ? stage_result::write_failed : stage_result::content_failed;
-}
-
-bool staged_files::publish() {
-    interrupts_held held;
-    const size_t count = names_.size();
-    std::vector<std::string> backups(count);
-    size_t moved = 0;
-    bool good = true;
-    for (; moved < count && good; ++moved) {
-        const std::string& name = names_[moved];
-        struct stat status;
-        if (lstat(name.c_str(), &status) == 0) {
-            if (S_ISDIR(status.st_mode)) {
-                errno = EISDIR;
-                good = false;
-                break;
-            }
-            const std::string backup = folder_ + "/.tivoka-old-" + std::to_string(moved);
-            if (rename(name.c_str(), backup.c_str()) != 0) {
-                good = false;
-                break;
-            }
-            backups[moved] = backup;
-            staged.paths.push_back(backup);
-        }
-        if (rename(staged_path(name).c_str(), name.c_str()) != 0) {
-            good = false;
-            break;
-        }
-    }
-    if (!good) {
-        error_ = unsigned(errno);
-        // The file that failed has not moved; the ones before it go back, and each name
-        // gets its old file again.
-        for (size_t i = moved + 1; i-- > 0;) {
-            if (i < moved) rename(names_[i].c_str(), staged_path(names_[i]).c_str());
-            if (!backups[i].empty()) rename(backups[i].c_str(), names_[i].c_str());
-        }
-    }
-    remove_folder();
-    return good;
-}
-
-void staged_files::remove_folder() {
-    remove_staged_now();
-    staged_pending = 0;
-    staged.paths.clear();
-    folder_.clear();
-    names_.clear();
-}
-
-void staged_files::discard() {
-    if (folder_.empty()) return;
-    interrupts_held held;
-    remove_folder();
-}

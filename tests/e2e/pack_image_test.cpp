@@ -90,7 +90,8 @@ struct image_area {
     std::string iso = area.path("game.iso"), pictures;
     bytes archive;
 
-    image_area(const bytes& a, const std::map<std::string, size_t>& others) : area(a), archive(a) {
+    // Without `padded`, the image ends with its last file, as xorriso's -no-pad makes it.
+    image_area(const bytes& a, const std::map<std::string, size_t>& others, bool padded = true) : area(a), archive(a) {
         const std::string tree = area.folder("tree");
         sample::write_file(tree + "/CG.KWZ", a);
         fs::create_directories(tree + "/DATA");
@@ -99,7 +100,8 @@ struct image_area {
             for (size_t i = 0; i < size; ++i) content[i] = uint8_t(i * 7 + name.size());
             sample::write_file(tree + "/" + name, content);
         }
-        shell("xorriso -no_rc -report_about FAILURE -as mkisofs -J -R -o '" + iso + "' '" + tree + "' 2>/dev/null");
+        shell("xorriso -no_rc -report_about FAILURE -as mkisofs -J -R " + std::string(padded ? "" : "-no-pad ") + "-o '" +
+              iso + "' '" + tree + "' 2>/dev/null");
         pictures = area.extract(area.original, "pictures");
     }
     run_result pack(const std::string& made, const std::vector<std::string>& given) { return pack_from(iso, made, given); }
@@ -134,16 +136,18 @@ TEST(PackImage, AnIsoImageKeepsEveryOtherFileAndNamesTheNewArchiveInEveryVolume)
         std::map<std::string, size_t> others;  // xorriso lays files out by name: A before CG, Z after
         int width, height;                     // the picture given for entry 1
         const char* where;                     // "kept" or "moved"
+        bool padded = true;
     } cases[] = {
         {"unchanged", 1000, {{"A.TXT", 3000}, {"ZZ.TXT", 5000}}, 4, 2, "kept"},
         {"an edit that fits the last sector", 1000, {{"A.TXT", 3000}, {"ZZ.TXT", 5000}}, 6, 2, "kept"},
-        {"an edit that grows where nothing follows", 10, {{"A.TXT", 3000}}, 64, 64, "kept"},
+        {"an edit that grows where nothing follows", 10, {{"A.TXT", 3000}}, 64, 64, "kept", false},
+        {"an edit that grows before the image's padding", 10, {{"A.TXT", 3000}}, 64, 64, "moved"},
         {"an edit that grows before another file", 10, {{"A.TXT", 3000}, {"ZZ.TXT", 5000}, {"DATA/ZZ.BIN", 9000}},
          64, 64, "moved"},
     };
     for (const iso_case& c : cases) {
         SCOPED_TRACE(c.what);
-        image_area image(archive_with_slack(c.slack), c.others);
+        image_area image(archive_with_slack(c.slack), c.others, c.padded);
         const std::string picture = image.edited("edited", c.width, c.height);
         const std::string made_archive = image.area.path("new.kwz"), made = image.area.path("out/new.iso");
         const run_result archive_run = image.pack(made_archive, {picture});
@@ -175,6 +179,10 @@ TEST(PackImage, AnIsoImageKeepsEveryOtherFileAndNamesTheNewArchiveInEveryVolume)
             }
         }
         const bytes old_image = sample::read_file(image.iso), new_image = sample::read_file(made);
+        // A moved archive lies past every byte the original held: its padding stays.
+        if (c.where[0] == 'm') {
+            EXPECT_GE(sector * SECTOR, old_image.size());
+        }
         const uint64_t end = sector + (new_archive.size() + SECTOR - 1) / SECTOR;
         EXPECT_GE(volume_size(made), end);
         EXPECT_EQ(new_image.size(), std::max<uint64_t>(old_image.size(), end * SECTOR));
@@ -366,7 +374,8 @@ TEST(PackImage, ABinAndCueImageOfEveryOriginalReadsWithoutAnError) {
         ASSERT_LT(data, tracks.size());
         const sheet_track& d = tracks[data];
         const uint32_t frame = d.mode == "MODE1/2048" ? 2048 : 2352;
-        EXPECT_EQ(d.mode, kind == std::string("ISO") ? "MODE1/2048" : kind == std::string("one BIN, MODE2") ? "MODE2/2352" : "MODE1/2352");
+        // An ISO image's sectors are made raw MODE1 ones, which every reader of sheets takes.
+        EXPECT_EQ(d.mode, kind == std::string("one BIN, MODE2") ? "MODE2/2352" : "MODE1/2352");
         const bytes bin = sample::read_file(out + d.file);
         uint64_t data_sectors = (bin.size() / frame) - d.index1;
         if (data + 1 < tracks.size() && tracks[data + 1].file == d.file) data_sectors = tracks[data + 1].index0 - d.index1;
@@ -422,7 +431,8 @@ TEST(PackImage, WhatCannotBeRebuiltIsRefusedWithTheWayToMasterIt) {
          "-o " + dir + "new.iso names a disc image, but " + dir +
              "sessions.cue holds several sessions, which tivoka-pack does not rebuild" + master},
         {dir + "y.cue", dir + "x.cue",
-         "-o " + dir + "x.cue: its file " + dir + "x.bin names the original archive, which is never written\n"},
+         "-o " + dir + "x.cue: its file " + dir + "x.bin names " + dir +
+             "x.bin, a file of the original's disc image, which is never written\n"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.made + " from " + c.original);
@@ -448,14 +458,19 @@ TEST(PackImage, AnInterruptedImageLeavesEveryNameAsItWas) {
     const long run_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                                    started).count());
     const auto complete = files_in(whole);
+    // An earlier run's files, of another edit, which a run may replace.
+    const std::string earlier = image.area.folder("earlier") + "/";
+    ASSERT_EQ(image.pack_from(o.medium, earlier + "new.cue", {image.edited("other", 32, 32)}).status, 0);
+    const auto old = files_in(earlier);
+    ASSERT_NE(old, complete);
     std::mt19937 random(20261221);
-    for (int i = 0; i < 16; ++i) {
-        const int signal_number = i % 2 ? SIGINT : SIGTERM;
+    for (int i = 0; i < 18; ++i) {
+        const int signal_number = i % 3 == 0 ? SIGINT : i % 3 == 1 ? SIGTERM : SIGHUP;
         const std::string out = image.area.folder("stopped-" + std::to_string(i)) + "/";
         // Half the runs replace the files of an earlier one.
         const bool replacing = i % 4 >= 2;
         if (replacing)
-            for (const auto& [name, content] : complete) sample::write_file(out + name, {'o', 'l', 'd'});
+            for (const auto& [name, content] : old) sample::write_file(out + name, content);
         // Some runs end before the signal comes.
         const long delay = long(random() % uint32_t(run_us * 3 / 2 + 1));
         SCOPED_TRACE("signal " + std::to_string(signal_number) + " after " + std::to_string(delay) + " us");
@@ -465,11 +480,12 @@ TEST(PackImage, AnInterruptedImageLeavesEveryNameAsItWas) {
             EXPECT_EQ(r.status, 128 + signal_number);
         }
         const auto left = files_in(out);
-        if (r.status == 0 || left == complete) {
+        if (r.status == 0) {
             EXPECT_EQ(left, complete);
+        } else if (replacing) {
+            EXPECT_EQ(left, old) << "the earlier files were not all kept";
         } else {
-            EXPECT_EQ(left.size(), replacing ? complete.size() : 0u) << "a file of the work was left";
-            for (const auto& [name, content] : left) EXPECT_EQ(content, bytes({'o', 'l', 'd'})) << name;
+            EXPECT_EQ(left.size(), 0u) << "a file of the work was left";
         }
     }
     image.area.t.signal_after(0, 0);

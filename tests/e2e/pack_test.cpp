@@ -128,15 +128,29 @@ TEST(Pack, EditsOfEachKindComeBackExactly) {
     EXPECT_EQ(r.out, console(expected_out + "tivoka-pack: " + std::to_string(table.size()) + " pictures replaced, 0 unchanged; " +
                              tool_path(made) + " " + size_of(made) + " bytes\n"));
 
-    // The original's bytes are all there, but for the offsets and sizes of the entries
-    // replaced, and the new records follow them.
+    // The original's bytes are all there, but for the index entries of the entries
+    // replaced and their records, each written where it was when it fits there; one that
+    // grew follows the original's bytes.
     const bytes changed = sample::read_file(made);
-    ASSERT_GT(changed.size(), archive.size());
+    ASSERT_GE(changed.size(), archive.size());
+    auto field = [&](size_t at, int width) {
+        uint32_t value = 0;
+        for (int k = 0; k < width; ++k) value = value << 8 | archive[at + size_t(k)];
+        return value;
+    };
+    auto in_an_edited_record = [&](size_t i) {
+        for (int n = 0; n < sample::ENTRIES; ++n) {
+            if (!wanted.count(bmp_name(n))) continue;
+            const size_t at = 112 + 8 * size_t(n), offset = field(at, 4), size = field(at + 5, 3);
+            if (i >= offset && i < offset + size) return true;
+        }
+        return false;
+    };
     for (size_t i = 0; i < archive.size(); ++i) {
-        if (changed[i] == archive[i]) continue;
+        if (changed[i] == archive[i] || (i >= 112 + 8 * 1551 && in_an_edited_record(i))) continue;
         ASSERT_GE(i, 112u);
-        const size_t n = (i - 112) / 8, field = (i - 112) % 8;
-        EXPECT_NE(field, 4u) << "byte 4 of index entry " << n;
+        const size_t n = (i - 112) / 8, field_at = (i - 112) % 8;
+        EXPECT_NE(field_at, 4u) << "byte 4 of index entry " << n;
         EXPECT_TRUE(wanted.count(bmp_name(int(n)))) << "index entry " << n << " changed";
     }
 
@@ -218,7 +232,7 @@ TEST(Pack, AnEditedPaletteIsTakenOnlyWhereNoLaterEntryInheritsTheChange) {
             EXPECT_FALSE(fs::exists(made));
             continue;
         }
-        EXPECT_EQ(r.out, console(filled(c.out) + "tivoka-pack: 1 pictures replaced, 0 unchanged; " + tool_path(made) +
+        EXPECT_EQ(r.out, console(filled(c.out) + "tivoka-pack: 1 picture replaced, 0 unchanged; " + tool_path(made) +
                                  " " + size_of(made) + " bytes\n"));
         const std::string again = area.extract(made, "again" + std::to_string(run));
         for (const auto& [name, content] : files_in(again)) {
@@ -249,7 +263,7 @@ TEST(Pack, EntriesThatRepeatAnEditedRecordStillShowTheOldOne) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, console("tivoka-pack: " + tool_path(edited) + ": 4 x 3, where the original is 6 x 5\n"
                              "tivoka-pack: CGKWZ000 replaced by " + tool_path(edited) + " (8-bit, 4 x 3)\n"
-                             "tivoka-pack: 1 pictures replaced, 0 unchanged; " + tool_path(made) + " " + size_of(made) +
+                             "tivoka-pack: 1 picture replaced, 0 unchanged; " + tool_path(made) + " " + size_of(made) +
                              " bytes\n"));
     bytes changed = sample::read_file(made);
     const sample::index_entry old = a.location_of(0);
@@ -415,9 +429,9 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     EXPECT_FALSE(fs::exists(area.path("refused.kwz")));
 }
 
-TEST(Pack, ProofRefusesWhatTheRecordCannotHold) {
+TEST(Pack, WhatTheRecordCannotHoldIsRefusedBeforeTheProof) {
     // A 4-bit picture of 9 pixels: its record holds 4 bytes, and the last pixel comes
-    // from the pixel buffer, so an edit of it cannot come back.
+    // from the pixel buffer, so an edit of it cannot come back: said in colours.
     pack_area area(inheriting_archive());
     const std::string bmp = area.extract(area.original, "bmp");
     const picture original = decode_image(sample::read_file(bmp + "/CGKWZ003.BMP"));
@@ -426,15 +440,10 @@ TEST(Pack, ProofRefusesWhatTheRecordCannotHold) {
     edit(bmp + "/CGKWZ003.BMP", edited, "rgb-pixel 2 2 " + hex(other));
     const run_result r = area.pack(made, {edited});
     EXPECT_EQ(r.status, 1);
-    const std::string said = tool_messages(r.err);
-    const std::string head = "tivoka-pack: " + tool_path(edited) +
-                             ": the new record would not decode to this picture: the pixel at (2, 2) would have index ";
-    EXPECT_EQ(said.rfind(head, 0), 0u) << said;
-    EXPECT_NE(said.find(": a 4-bit picture of an odd pixel count takes its last pixel from the picture before it\n"),
-              std::string::npos)
-        << said;
-    const std::string last = "tivoka-pack: " + tool_path(made) + " not written: it would not decode as it should\n";
-    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), last.size())), last);
+    EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + tool_path(edited) + ": its last pixel, at (2, 2), is #" + hex(other) +
+                                        ", but cannot change: a 4-bit picture of an odd pixel count takes it from the "
+                                        "picture before it, which shows #" + hex(original.at(2, 2)) + " there\n" +
+                                        refused_line(1, 0, tool_path(made)));
     EXPECT_FALSE(fs::exists(made));
 }
 

@@ -1,6 +1,6 @@
 #include "disc_image_builder.h"
 
-#include "disc/raw_sector.h"
+#include "disc/cd_sector.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -38,7 +38,7 @@ constexpr size_t CCD_HEAD = 4096;
 
 }  // namespace
 
-bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, described_track& out,
+bool read_ccd_descriptor(const input_file& file, const std::string& descriptor, disc_description& out,
                          std::string& reason) {
     reason.clear();
     if (ccd_start(head_of(file, CCD_HEAD)) == std::string::npos) return false;

@@ -74,6 +74,7 @@ struct cue_track {
     uint64_t index1 = 0;  // where it starts in its file, in frames (no INDEX 01: at 0)
     bool has_index0 = false;
     uint64_t index0 = 0;  // where its pregap in the file starts (INDEX 00)
+    unsigned index1_line = 0, index0_line = 0;
     uint64_t pregap = 0;  // frames of PREGAP before it, not in the file
     unsigned session = 1;
 };
@@ -120,15 +121,22 @@ bool fields_are_read(const std::string& keyword) {
     return false;
 }
 
-void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
-    ++sheet.line_number;
-    // The keyword is the line's first word of letters, digits and '_'; whatever follows
-    // is its fields (a comment may hold anything, a NUL byte too).
-    size_t at = 0;
+// The keyword is the line's first word of letters, digits and '_', after any blanks;
+// whatever follows is its fields (a comment may hold anything, a NUL byte too). `at` is
+// left after it, and `indent` holds the blanks before it.
+std::string keyword_of(const std::string& line, size_t& at, std::string* indent = nullptr) {
+    at = 0;
     while (at < line.size() && blank(line[at])) ++at;
+    if (indent) *indent = line.substr(0, at);
     const size_t start = at;
     while (at < line.size() && (isalnum(static_cast<unsigned char>(line[at])) || line[at] == '_')) ++at;
-    const std::string keyword = line.substr(start, at - start);
+    return line.substr(start, at - start);
+}
+
+void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
+    ++sheet.line_number;
+    size_t at = 0;
+    const std::string keyword = keyword_of(line, at);
     if (keyword.empty() && at == line.size() && !cut) return;
     bool known = false;
     for (const char* k : KEYWORDS) known = known || equal_ignoring_case(keyword, k);
@@ -162,6 +170,7 @@ void read_line(const std::string& line, bool cut, sheet_reading& sheet) {
         if (index > 1) return;
         if (!read_position(next_field(line, at), index == 1 ? track.index1 : track.index0))
             return cannot_take(sheet, line, no_position);
+        (index == 1 ? track.index1_line : track.index0_line) = sheet.line_number;
         if (index == 0) track.has_index0 = true;
     } else if (equal_ignoring_case(keyword, "PREGAP") && !sheet.tracks.empty()) {
         if (!read_position(next_field(line, at), sheet.tracks.back().pregap)) return cannot_take(sheet, line, no_position);
@@ -347,7 +356,7 @@ constexpr size_t SHEET_HEAD = 4096;
 
 }  // namespace
 
-bool read_cue_sheet(const input_file& file, const std::string& sheet_path, described_track& out, std::string& reason) {
+bool read_cue_sheet(const input_file& file, const std::string& sheet_path, disc_description& out, std::string& reason) {
     reason.clear();
     {
         const std::vector<uint8_t> head = head_of(file, SHEET_HEAD);
@@ -388,6 +397,10 @@ bool read_cue_sheet(const input_file& file, const std::string& sheet_path, descr
         m.start = t.index1 * m.frame;
         m.pregap = t.has_index0 && t.index0 < t.index1 ? (t.index1 - t.index0) * m.frame : 0;
         m.session = t.session;
+        m.has_pregap_index = t.has_index0;
+        m.pregap_index = t.index0 * m.frame;
+        m.index_line = t.index1_line;
+        m.pregap_line = t.index0_line;
         out.tracks.push_back(m);
     }
     out.data_track = chosen;
@@ -425,15 +438,14 @@ struct rewriting {
 
 std::string rewritten_line(const std::string& line, rewriting& r) {
     size_t at = 0;
-    while (at < line.size() && blank(line[at])) ++at;
-    const std::string indent = line.substr(0, at);
-    const std::string keyword = next_field(line, at);
+    std::string indent;
+    const std::string keyword = keyword_of(line, at, &indent);
     if (equal_ignoring_case(keyword, "FILE")) {
         next_field(line, at);
         const std::string rest = line.substr(at);
         const std::string name = r.files < r.names.size() ? r.names[r.files] : "";
         ++r.files;
-        return indent + "FILE \"" + name + "\"" + rest;
+        return indent + "FILE \"" + name + "\"" + (rest.empty() || blank(rest[0]) ? "" : " ") + rest;
     }
     if (equal_ignoring_case(keyword, "TRACK") && ++r.tracks == r.data_track + 1) r.data_file = r.files;
     // The tracks after the data track in its file move with it.
@@ -454,11 +466,9 @@ std::string position_text(uint64_t frames) {
     return text;
 }
 
-bool rewrite_cue_sheet(const input_file& file, const std::vector<std::string>& names, size_t data_track,
-                       uint64_t frames, std::string& out, std::string& reason) {
-    std::vector<uint8_t> bytes;
-    if (!read_descriptor(file, "CUE sheet", bytes, reason)) return false;
-    std::string decoded;
+std::string rewrite_cue_sheet(const std::vector<uint8_t>& bytes, const std::vector<std::string>& names, size_t data_track,
+                              uint64_t frames) {
+    std::string decoded, out;
     sheet_text text(bytes.data(), bytes.size());
     for (char c; text.next(c);) decoded.push_back(c);
     // Every line ends as the first one does.
@@ -467,12 +477,11 @@ bool rewrite_cue_sheet(const input_file& file, const std::vector<std::string>& n
                                : decoded.compare(first_end, 2, "\r\n") == 0 ? "\r\n"
                                                                              : decoded.substr(first_end, 1);
     rewriting r{names, data_track, frames};
-    out.clear();
     for (size_t at = 0; at < decoded.size();) {
         size_t end = decoded.find_first_of("\r\n", at);
         if (end == std::string::npos) end = decoded.size();
         out += rewritten_line(decoded.substr(at, end - at), r) + ending;
         at = end + (decoded.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    return true;
+    return out;
 }

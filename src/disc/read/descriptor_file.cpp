@@ -51,6 +51,20 @@ bool read_descriptor(const input_file& file, const char* what, std::vector<uint8
     return false;
 }
 
+bool read_descriptor_bytes(const std::string& path, std::vector<uint8_t>& bytes, unsigned long& error) {
+    input_file file;
+    open_failure failure;
+    if (!open_input_file(path, file, failure)) {
+        error = failure.error;
+        return false;
+    }
+    std::string unused;
+    const bool read = read_descriptor(file, "CUE sheet", bytes, unused);
+    close_input_file(file);
+    if (!read) error = 0;
+    return read;
+}
+
 std::string file_beside(const std::string& descriptor, const std::string& name) {
     const std::string directory = directory_of(descriptor);
     // Sheets name files with either separator, whichever system made them.

@@ -13,19 +13,6 @@
 // languages is a few tens of kilobytes.
 constexpr uint64_t LONGEST_DESCRIPTOR = 512 * 1024;
 
-// What a descriptor says of its disc: the image that holds the track the tool reads,
-// where that track lies in it, and every file it names or implies, that image among
-// them (the files the medium is made of).
-struct described_track {
-    std::string image;
-    disc_layout layout;
-    std::vector<std::string> files;
-    // The disc's tracks, as disc_track has them.
-    std::vector<std::string> track_files;
-    std::vector<medium_track> tracks;
-    size_t data_track = 0;
-    unsigned sessions = 1;
-};
 
 // The file's first bytes, up to `length`: all of them in a shorter file, none when it
 // cannot be read.
@@ -33,6 +20,10 @@ std::vector<uint8_t> head_of(const input_file& file, size_t length);
 // The whole descriptor, `what` ("CUE sheet") naming it in the reason when it is longer
 // than any descriptor or cannot be read.
 bool read_descriptor(const input_file& file, const char* what, std::vector<uint8_t>& bytes, std::string& reason);
+
+// The whole descriptor at `path`, read again (a sheet to rewrite): false, with the
+// system's `error`, when it cannot be opened or read, or is longer than any descriptor.
+bool read_descriptor_bytes(const std::string& path, std::vector<uint8_t>& bytes, unsigned long& error);
 
 // The file `name` as a descriptor at `descriptor` names it: relative to the descriptor's
 // directory (after any symbolic links to the descriptor), or as it stands when it is an

@@ -42,17 +42,14 @@ bool has_volume_descriptor(const input_file& file, const disc_layout& layout) {
     return holds_at(file, layout.start + DESCRIPTOR_SECTOR * layout.frame + layout.data_offset + 1, "CD001");
 }
 
-const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-
 // Where a raw frame's data begins, by the mode in its header: after the sync pattern
 // and the header (MODE1), and the subheader (MODE2). False when sector 16 of the layout
 // is no raw data sector.
 bool raw_data_offset(const input_file& file, disc_layout& layout) {
-    uint8_t head[16];
+    uint8_t head[MODE1_DATA_AT];
     const uint64_t at = layout.start + DESCRIPTOR_SECTOR * layout.frame;
-    if (!read_whole(file, at, head, sizeof head)) return false;
-    if (std::memcmp(head, SYNC, sizeof SYNC) != 0 || (head[15] != 1 && head[15] != 2)) return false;
-    layout.data_offset = head[15] == 1 ? 16 : 24;
+    if (!read_whole(file, at, head, sizeof head) || !is_data_frame(head)) return false;
+    layout.data_offset = data_offset_of_frame(head);
     return true;
 }
 
@@ -63,11 +60,11 @@ constexpr uint64_t LONGEST_PREGAP = 75 * 10;
 // The first frame at or after `from` whose first bytes are the sync pattern, looked for
 // up to LONGEST_PREGAP frames in; false when there is none.
 bool find_sync(const input_file& file, uint64_t from, uint64_t& frame) {
-    uint8_t head[sizeof SYNC];
+    uint8_t head[SYNC_LENGTH];
     for (uint64_t k = from; k <= LONGEST_PREGAP; ++k) {
         const int64_t got = read_at(file, k * RAW_FRAME, head, sizeof head, nullptr);
         if (got != int64_t(sizeof head)) return false;
-        if (std::memcmp(head, SYNC, sizeof SYNC) == 0) {
+        if (std::memcmp(head, SYNC_PATTERN, SYNC_LENGTH) == 0) {
             frame = k;
             return true;
         }
@@ -129,7 +126,7 @@ constexpr const char* UNRECOGNISED = "no ISO 9660 file system";
 // and a volume descriptor at its sector 16. `image` names the file in the reason.
 bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, const std::string& image,
                                std::string& reason) {
-    if (layout.frame >= RAW_FRAME) raw_data_offset(file, layout);
+    if (frame_is_raw(layout.frame)) raw_data_offset(file, layout);
     if (frames_readable(layout.frame, layout.data_offset) && has_volume_descriptor(file, layout)) return true;
     reason = printable_name(image) + ": no ISO 9660 file system";
     return false;
@@ -137,14 +134,14 @@ bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, cons
 
 // An MDF image named by itself, read through the MDS file of its name beside it when that
 // describes this very image: true, with the MDS file among the medium's files.
-bool read_through_its_mds(const input_file& image, const std::string& path, described_track& described,
+bool read_through_its_mds(const input_file& image, const std::string& path, disc_description& described,
                           std::string& reason) {
     if (path.size() < 4 || !equal_ignoring_case(path.substr(path.size() - 4), ".mdf")) return false;
     const std::string mds = sibling_with_extension(path, ".mds");
     input_file file;
     std::string unused;
     if (!path_exists(mds) || !open_medium_file(mds, file, unused)) return false;
-    described_track through;
+    disc_description through;
     const bool read = read_mds_descriptor(file, mds, through, reason);
     close_input_file(file);
     if (!read || !is_same_file(image, through.image)) return false;
@@ -170,17 +167,16 @@ void end_data_track_at_the_next(disc_track& track) {
 // An NRG image's first data track: true when the file is one, with `reason` empty when
 // its track holds a disc.
 bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
-    nrg_tracks table;
-    switch (read_nrg_layout(track.image, table, reason)) {
+    disc_description table;
+    switch (read_nrg_layout(track.image_file, table, reason)) {
     case nrg_reading::found:
-        track.layout = table.layout;
-        track.kind = medium_kind::nrg;
-        track.track_files = {path};
-        track.tracks = table.tracks;
-        track.data_track = table.data_track;
-        track.sessions = table.sessions;
+        table.kind = medium_kind::nrg;
+        table.image = path;
+        table.files = {path};
+        table.track_files = {path};
+        static_cast<disc_description&>(track) = table;
         end_data_track_at_the_next(track);
-        if (track_layout_holds_a_disc(track.image, track.layout, path, reason)) reason.clear();
+        if (track_layout_holds_a_disc(track.image_file, track.layout, path, reason)) reason.clear();
         return true;
     case nrg_reading::refused: return true;
     case nrg_reading::not_nrg: break;
@@ -191,16 +187,17 @@ bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
 // Opens the medium and finds its sectors; false, with `reason` set, when it holds none
 // that the tool reads (UNRECOGNISED when it is of no format the tool knows).
 bool open_medium(const std::string& path, disc_track& track, std::string& reason) {
-    if (!open_medium_file(path, track.image, reason)) return false;
+    if (!open_medium_file(path, track.image_file, reason)) return false;
     // A drive without a disc, or an image the system cannot read, says so at once.
     uint8_t probe[1];
     unsigned long error = 0;
-    if (read_at(track.image, 0, probe, 1, &error) < 0) {
+    if (read_at(track.image_file, 0, probe, 1, &error) < 0) {
         reason = std::string("cannot be read (") + system_error_text(error) + ")";
         return false;
     }
     track.files = {path};
-    if (sector_layout(track.image, track.layout)) {
+    track.image = path;
+    if (sector_layout(track.image_file, track.layout)) {
         // An image of one track: its pregap, if any, before it in the file.
         track.track_files = {path};
         medium_track only;
@@ -209,20 +206,20 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         track.tracks = {only};
         return true;
     }
-    if (const std::string refused = refused_format(track.image, path); !refused.empty()) {
+    if (const std::string refused = refused_format(track.image_file, path); !refused.empty()) {
         reason = refused;
         return false;
     }
     // A file of a descriptor's size is read for one before an NRG footer is looked for,
     // so that a sheet's last words are never taken for a footer; a larger one is an
     // image first.
-    const bool small = track.image.length <= LONGEST_DESCRIPTOR;
+    const bool small = track.image_file.length <= LONGEST_DESCRIPTOR;
     if (!small && read_nrg(track, path, reason)) return reason.empty();
     // The descriptor files: each names the image beside it that holds the track. An MDF
     // named by itself is read through the MDS beside it, which says where its track lies.
-    described_track described;
-    bool found = read_through_its_mds(track.image, path, described, reason);
-    if (found) track.kind = medium_kind::mds;
+    disc_description described;
+    bool found = read_through_its_mds(track.image_file, path, described, reason);
+    if (found) described.kind = medium_kind::mds;
     const struct {
         decltype(&read_cue_sheet) read;
         medium_kind kind;
@@ -230,27 +227,23 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
                    {read_cue_sheet, medium_kind::cue}};
     for (const auto& reader : readers) {
         if (found || !reason.empty()) break;
-        found = reader.read(track.image, path, described, reason);
-        if (found) track.kind = reader.kind;
+        found = reader.read(track.image_file, path, described, reason);
+        if (found) described.kind = reader.kind;
     }
     if (!found && reason.empty() && small && read_nrg(track, path, reason)) return reason.empty();
     if (!found) {
         if (reason.empty()) reason = UNRECOGNISED;
         return false;
     }
-    track.files.insert(track.files.end(), described.files.begin(), described.files.end());
-    track.layout = described.layout;
-    track.track_files = described.track_files;
-    track.tracks = described.tracks;
-    track.data_track = described.data_track;
-    track.sessions = described.sessions;
+    described.files.insert(described.files.begin(), path);
+    static_cast<disc_description&>(track) = described;
     end_data_track_at_the_next(track);
-    close_input_file(track.image);
-    if (!open_medium_file(described.image, track.image, reason)) {
+    close_input_file(track.image_file);
+    if (!open_medium_file(described.image, track.image_file, reason)) {
         reason = printable_name(described.image) + ": " + reason;
         return false;
     }
-    return track_layout_holds_a_disc(track.image, track.layout, described.image, reason);
+    return track_layout_holds_a_disc(track.image_file, track.layout, described.image, reason);
 }
 
 // A sheet whose data track ends before the archive on it does (left as it was when the
@@ -267,14 +260,13 @@ void say_stale_track(const disc_file_source& disc, const std::string& image, con
 
 }  // namespace
 
-disc_open open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
+disc_open read_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc,
+                            std::string& reason) {
     disc.close();
-    std::string reason;
+    reason.clear();
     if (!open_medium(image, disc.track, reason)) {
         disc.close();
-        if (reason == UNRECOGNISED) return disc_open::unrecognised;
-        report("%s: %s\n", image.c_str(), reason.c_str());
-        return disc_open::failed;
+        return reason == UNRECOGNISED ? disc_open::unrecognised : disc_open::failed;
     }
     bool found = find_in_root(disc, name, image, reason);
     // A later session's file system gives sectors by the whole disc's numbers, as the
@@ -285,12 +277,18 @@ disc_open open_disc_archive(const std::string& image, const std::string& name, d
         found = find_in_root(disc, name, image, other_reason);
     }
     if (!found) {
-        report("%s: %s\n", image.c_str(), reason.c_str());
         disc.close();
         return disc_open::failed;
     }
-    say_stale_track(disc, image, name);
     return disc_open::opened;
+}
+
+disc_open open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc) {
+    std::string reason;
+    const disc_open opened = read_disc_archive(image, name, disc, reason);
+    if (opened == disc_open::failed) report("%s: %s\n", image.c_str(), reason.c_str());
+    if (opened == disc_open::opened) say_stale_track(disc, image, name);
+    return opened;
 }
 
 void say_unrecognised(const std::string& image) {

@@ -14,6 +14,9 @@ enum class disc_open {
 // Recognises the medium at `image` by its content, finds its data track and the file
 // `name` in the root directory of its ISO 9660 file system, and makes `disc` that file.
 disc_open open_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc);
+// The same, saying nothing: why it failed is `reason`.
+disc_open read_disc_archive(const std::string& image, const std::string& name, disc_file_source& disc,
+                            std::string& reason);
 
 // The line for a medium in which no disc format is recognised.
 void say_unrecognised(const std::string& image);

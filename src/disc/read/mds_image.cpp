@@ -67,7 +67,7 @@ bool mdf_name(const input_file& file, const uint8_t* track, const std::string& d
 
 }  // namespace
 
-bool read_mds_descriptor(const input_file& file, const std::string& descriptor, described_track& out,
+bool read_mds_descriptor(const input_file& file, const std::string& descriptor, disc_description& out,
                          std::string& reason) {
     reason.clear();
     uint8_t header[88];

@@ -40,7 +40,7 @@ nrg_reading refuse(std::string& reason, const std::string& why) {
 
 // The tracks of the table in `data`, and its first data track: false, with `reason`,
 // when there is none.
-nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, uint64_t footer, nrg_tracks& out,
+nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, uint64_t footer, disc_description& out,
                              std::string& reason) {
     const uint32_t track_bytes = wide ? 42 : 30;
     if (length < DAO_HEAD) return refuse(reason, "the NRG image's track table is cut short");
@@ -73,7 +73,7 @@ nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, ui
 
 }  // namespace
 
-nrg_reading read_nrg_layout(const input_file& file, nrg_tracks& out, std::string& reason) {
+nrg_reading read_nrg_layout(const input_file& file, disc_description& out, std::string& reason) {
     const uint64_t length = file.length;
     uint8_t tail[12];
     uint64_t first = 0, footer = 0;

@@ -8,7 +8,7 @@ namespace {
 constexpr uint32_t CHUNK_FRAMES = 64;
 
 int64_t read_image(const disc_track& track, uint64_t offset, uint8_t* out, uint64_t length) {
-    return read_at(track.image, offset, out, length, nullptr);
+    return read_at(track.image_file, offset, out, length, nullptr);
 }
 
 // Whole sectors of a raw image, in runs of frames, each sector's data copied out of its
@@ -17,26 +17,20 @@ int64_t read_image(const disc_track& track, uint64_t offset, uint8_t* out, uint6
 bool read_raw_sectors(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad) {
     const disc_layout& layout = track.layout;
     if (!frames_readable(layout.frame, layout.data_offset) ||
-        (!track.frames.data() && !track.frames.allocate(size_t(CHUNK_FRAMES) * LARGEST_FRAME))) {
+        (!track.frames.data() && !track.frames.allocate(size_t(CHUNK_FRAMES) * SUBCHANNEL_FRAME))) {
         *bad = first;
         return false;
     }
     uint8_t* chunk = track.frames.data();
     while (count > 0) {
         const uint32_t run = uint32_t(std::min<uint64_t>(count, CHUNK_FRAMES));
-        const uint64_t at = layout.start + first * layout.frame;
-        const int64_t got = read_image(track, at, chunk, uint64_t(run) * layout.frame);
-        uint32_t whole = got < 0 ? 0 : uint32_t(uint64_t(got) / layout.frame);
-        if (got < 0 && run > 1) {
-            for (whole = 0; whole < run; ++whole)
-                if (read_image(track, at + uint64_t(whole) * layout.frame, chunk + uint64_t(whole) * layout.frame,
-                               layout.frame) != int64_t(layout.frame))
-                    break;
-        }
+        uint64_t unread = 0;
+        const bool read = read_track_frames(track, first, run, chunk, &unread);
+        const uint32_t whole = read ? run : uint32_t(unread - first);
         for (uint32_t s = 0; s < whole; ++s)
             std::memcpy(out + uint64_t(s) * SECTOR, chunk + uint64_t(s) * layout.frame + layout.data_offset, SECTOR);
-        if (whole < run) {
-            *bad = first + whole;
+        if (!read) {
+            *bad = unread;
             return false;
         }
         first += run;
@@ -111,9 +105,22 @@ bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_
     return read_data(track, first, 0, uint64_t(count) * SECTOR, out, bad);
 }
 
+bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad) {
+    const disc_layout& layout = track.layout;
+    const uint64_t at = layout.start + first * layout.frame;
+    if (read_whole(track.image_file, at, out, count * layout.frame)) return true;
+    // Frame by frame, to find the first that cannot be read.
+    for (uint64_t k = 0; k < count; ++k)
+        if (!read_whole(track.image_file, at + k * layout.frame, out + k * layout.frame, layout.frame)) {
+            *bad = first + k;
+            return false;
+        }
+    return true;
+}
+
 uint64_t sectors_held(const disc_track& track) {
     const disc_layout& layout = track.layout;
-    const uint64_t length = track.image.length;
+    const uint64_t length = track.image_file.length;
     return layout.first_sector + (length > layout.start ? (length - layout.start) / layout.frame : 0);
 }
 
@@ -126,17 +133,25 @@ uint64_t sectors_of(const disc_extent& extent) { return (uint64_t(extent.size) +
 void disc_file_source::take(const disc_extent* file_extents, int count, const std::string& name) {
     extent_count = count;
     length_ = present_ = 0;
+    const disc_layout& layout = track.layout;
     const uint64_t held = sectors_held(track);
+    // An image of 2,048-byte sectors holds its last sector's bytes up to its end, whole or
+    // not; a raw image holds whole frames.
+    const uint64_t image_bytes = track.image_file.length > layout.start ? track.image_file.length - layout.start : 0;
     bool whole = true;
     for (int i = 0; i < count; ++i) {
         const disc_extent& extent = extents[i] = file_extents[i];
         length_ += extent.size;
         if (!whole) continue;
-        const uint64_t end = uint64_t(extent.first_sector) + sectors_of(extent);
-        whole = end <= held;
-        present_ += whole ? extent.size
-                          : held > extent.first_sector ? std::min<uint64_t>(extent.size, (held - extent.first_sector) * SECTOR)
-                                                       : 0;
+        uint64_t available = 0;
+        if (extent.first_sector >= layout.first_sector && layout.frame == SECTOR) {
+            const uint64_t from = (extent.first_sector - layout.first_sector) * SECTOR;
+            available = image_bytes > from ? image_bytes - from : 0;
+        } else if (held > extent.first_sector) {
+            available = (held - extent.first_sector) * SECTOR;
+        }
+        whole = available >= extent.size;
+        present_ += std::min<uint64_t>(extent.size, available);
     }
     name_ = name;
 }
@@ -149,7 +164,7 @@ uint64_t disc_file_source::last_sector() const {
 }
 
 void disc_file_source::close() {
-    close_input_file(track.image);
+    close_input_file(track.image_file);
     track.layout = disc_layout();
     track.frames.release();
     track.files.clear();

@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "byte_source.h"
+#include "disc/cd_sector.h"
 #include "platform/input_file.h"
 #include "zeroed_buffer.h"
-
-constexpr uint32_t SECTOR = 2048;  // the data of one sector
-constexpr uint32_t RAW_FRAME = 2352;
-constexpr uint32_t LARGEST_FRAME = 2448;  // a raw frame and 96 bytes of subchannel
-
-// Whether the layout's frames are of a size the reader takes, with the data inside them.
-inline bool frames_readable(uint32_t frame, uint32_t data_offset) {
-    return (frame == SECTOR || frame == 2336 || frame == RAW_FRAME || frame == LARGEST_FRAME) &&
-           data_offset <= frame - SECTOR;
-}
 
 // Where sector s's 2,048 bytes of data lie in the image file: at byte
 // start + s x frame + data_offset. An ISO image or a drive: frames of 2,048 bytes; a
@@ -48,26 +39,39 @@ struct medium_track {
     uint64_t pregap = 0;      // the bytes before it in the file that are its pregap (INDEX 00)
     uint64_t end = 0;         // where it ends in the file, when its table says (else at the next)
     unsigned session = 1;
+    // A sheet's lines: INDEX 00's byte in the file as the sheet gives it (whether or not
+    // it comes before INDEX 01), and the lines of both, for the messages.
+    bool has_pregap_index = false;
+    uint64_t pregap_index = 0;
+    unsigned index_line = 0, pregap_line = 0;
 };
 
 // What the medium is: an image on its own (ISO, a raw BIN) or a drive, or a descriptor
 // and what it names.
 enum class medium_kind { image, cue, mds, ccd, nrg };
 
-struct disc_track {
-    input_file image;
+// A disc as its image or descriptor describes it, the one description every image
+// reader fills: the file that holds the data track read and where that track lies in
+// it, every file the medium is made of, and the disc's tracks in order with the files
+// that hold them.
+struct disc_description {
+    medium_kind kind = medium_kind::image;
+    std::string image;  // the file that holds the data track read
     disc_layout layout;
-    zeroed_buffer frames;  // a run of raw frames, read at once
     // Every file the medium is made of: the path named, and each file its descriptor
     // names or implies (the image among them).
     std::vector<std::string> files;
-    // The disc's tracks, in order, and the files that hold them; the data track read is
-    // the first of them in its session.
-    medium_kind kind = medium_kind::image;
+    // The data track read is the first of the tracks in its session.
     std::vector<std::string> track_files;
     std::vector<medium_track> tracks;
     size_t data_track = 0;
     unsigned sessions = 1;
+};
+
+// The data track open for reading.
+struct disc_track : disc_description {
+    input_file image_file;
+    zeroed_buffer frames;  // a run of raw frames, read at once
 };
 
 // The disc's sectors the image holds whole: up to this number, not including it.
@@ -77,6 +81,10 @@ uint64_t sectors_held(const disc_track& track);
 // cannot be read (the image ends, or the system reports an error), with `*bad` the
 // first sector that could not be read.
 bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad);
+// Reads the whole frames of `count` sectors of the track from `first` (a number within
+// the track, from 0) into `out` (count x the layout's frame), as the image holds them.
+// False, with `*bad`, as above.
+bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad);
 
 // A file of the disc: its extents in order (ISO 9660 may record a file in several).
 constexpr int MAX_EXTENTS = 16;

@@ -1,6 +1,8 @@
-#include "disc/raw_sector.h"
+#include "disc/cd_sector.h"
 
 #include <cstring>
+
+#include "little_endian.h"
 
 namespace {
 
@@ -52,9 +54,13 @@ void product_layer(const uint8_t* from_header, uint32_t vectors, uint32_t length
 
 uint8_t bcd(uint64_t value) { return uint8_t(value / 10 << 4 | value % 10); }
 
-const uint8_t SYNC[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-
 }  // namespace
+
+const uint8_t SYNC_PATTERN[SYNC_LENGTH] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+
+bool is_data_frame(const uint8_t* frame) {
+    return std::memcmp(frame, SYNC_PATTERN, SYNC_LENGTH) == 0 && (frame[MODE_AT] == 1 || frame[MODE_AT] == 2);
+}
 
 bool sector_of_header(const uint8_t* header, uint64_t& sector) {
     uint64_t parts[3];
@@ -83,25 +89,22 @@ void write_sector_ecc(uint8_t* raw) {
 }
 
 void make_raw_sector(uint8_t* raw, uint64_t sector, int mode, const uint8_t* subheader, const uint8_t* data) {
-    std::memcpy(raw, SYNC, sizeof SYNC);
+    std::memcpy(raw, SYNC_PATTERN, SYNC_LENGTH);
     const uint64_t address = sector + ADDRESS_OF_SECTOR_0;
     const uint8_t header[4] = {bcd(address / 75 / 60 % 100), bcd(address / 75 % 60), bcd(address % 75), uint8_t(mode)};
-    auto put_edc = [raw](uint32_t at, uint32_t edc) {
-        for (int i = 0; i < 4; ++i) raw[at + i] = uint8_t(edc >> (8 * i));
-    };
     if (mode == 1) {
-        std::memcpy(raw + 12, header, 4);
-        std::memcpy(raw + 16, data, 2048);
-        put_edc(2064, sector_edc(raw, 2064));
+        std::memcpy(raw + HEADER_AT, header, 4);
+        std::memcpy(raw + MODE1_DATA_AT, data, SECTOR);
+        put_u32le(raw + 2064, sector_edc(raw, 2064));
         std::memset(raw + 2068, 0, 8);
         write_sector_ecc(raw);
         return;
     }
     std::memcpy(raw + 16, subheader, 4);
     std::memcpy(raw + 20, subheader, 4);
-    std::memcpy(raw + 24, data, 2048);
-    put_edc(2072, sector_edc(raw + 16, 2056));
-    std::memset(raw + 12, 0, 4);  // the ECC of a MODE2 sector does not cover its header
+    std::memcpy(raw + MODE2_DATA_AT, data, SECTOR);
+    put_u32le(raw + 2072, sector_edc(raw + 16, 2056));
+    std::memset(raw + HEADER_AT, 0, 4);  // the ECC of a MODE2 sector does not cover its header
     write_sector_ecc(raw);
-    std::memcpy(raw + 12, header, 4);
+    std::memcpy(raw + HEADER_AT, header, 4);
 }
