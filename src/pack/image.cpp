@@ -61,9 +61,9 @@ bool prepare_image(opened_archive& original, image_job& job, image_failure& fail
         return fail(failure, image_failure::no_disc);
     }
     disc_file_source& disc = original.disc;
-    if (!lay_out_image(disc.track, job.form, job.output, job.layout, failure.layout_problem))
-        return fail(failure, image_failure::layout);
     if (!map_volume(disc, job.map, failure.reason)) return fail(failure, image_failure::unmappable);
+    if (!lay_out_image(disc.track, job.form, job.output, job.map.volume_sectors, job.layout, failure.layout_problem))
+        return fail(failure, image_failure::layout);
     read_hybrid_disc(disc.track, disc.extents[0], job.map, job.hybrid);
     // Nothing the new archive could be made to be changes how the other views see it
     // when they see other bytes, or cannot be read: said before anything is done.
@@ -183,6 +183,15 @@ bool write_new_archive(image_job& job, staged_files& staged, disc_file_source& s
         }
     }
     return true;
+}
+
+bool write_bridge(const image_job& job, staged_files& staged, image_failure& failure) {
+    if (job.form != image_form::cue) return true;
+    const std::string bridge = sheet_text(job.layout, job.plan.track_sectors, staged.folder_name() + "/");
+    text_content content(bridge);
+    if (staged.write_bridge(content) == stage_result::written) return true;
+    failure.error = staged.error();
+    return fail(failure, image_failure::staging);
 }
 
 bool prove_staged_image(const image_job& job, const staged_files& staged, const disc_track& original,

@@ -74,5 +74,9 @@ bool write_new_archive(image_job& job, staged_files& staged, disc_file_source& s
 bool prove_staged_image(const image_job& job, const staged_files& staged, const disc_track& original,
                         disc_file_source& back, image_failure& failure);
 
+// For a sheet, the bridge it is published through: the sheet naming its BIN files in
+// the staged folder (staged_files.h).
+bool write_bridge(const image_job& job, staged_files& staged, image_failure& failure);
+
 // The new disc's length in sectors, as its sheet plays: every track of every file.
 uint64_t disc_sectors_of(const image_job& job);

@@ -309,6 +309,11 @@ int sum_up(pack_run& run) {
 int pack(const pack_options& options) {
     pack_run run(options);
     if (!check_outputs(run) || !copy_original(run) || !make_new_archive(run)) return 1;
+    image_failure failure;
+    if (run.is_image() && !write_bridge(run.image, run.staged, failure)) {
+        say_image_failure(failure, options.output, options.original);
+        return 1;
+    }
     if (!run.staged.publish()) {
         say_staging_failure(options.output, run.staged.error());
         return 1;

@@ -8,6 +8,7 @@
 #include "platform/staged_files.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/input_file.h"
@@ -119,6 +120,18 @@ void recover(const std::string& beside, const std::string& folder) {
     remove_staging_folder(folder);
 }
 
+#ifdef TIVOKA_TEST_HOOKS
+// The tests' build may be stopped dead at a step of publishing ($TIVOKA_KILL_AT_STEP: the
+// step's number, from 1), as a kill would stop it there.
+void step_of_publishing() {
+    static int steps = 0;
+    const char* at = std::getenv("TIVOKA_KILL_AT_STEP");
+    if (at && std::atoi(at) == ++steps) staging::end_at_once();
+}
+#else
+void step_of_publishing() {}
+#endif
+
 }  // namespace
 
 bool staged_files::open(const std::string& name) {
@@ -205,6 +218,7 @@ bool staged_files::publish() {
     text_content journal_text(text);
     remember(JOURNAL);
     if (staging::write_new_file(join(folder_, JOURNAL), journal_text, error_) != stage_result::written) return false;
+    step_of_publishing();
     for (const std::string& name : names_)
         if ((error_ = staging::sync_to_disk(staged_path(name))) != 0) return false;
     if (bridged_ && (error_ = staging::sync_to_disk(join(folder_, BRIDGE))) != 0) return false;
@@ -219,20 +233,27 @@ bool staged_files::publish() {
         remember(old_copy(k));
         good = (error_ = staging::hard_link(names_[k], join(folder_, old_copy(k)))) == 0;
         had[k] = good;
+        step_of_publishing();
     }
     size_t done = 0;  // files given their names
     bool committed = false;
     if (good && bridged_) {
         committed = good = (error_ = staging::replace(join(folder_, BRIDGE), names_.back())) == 0;
+        step_of_publishing();
         for (; good && done + 1 < count; ++done) {
             const std::string temporary = link_name(beside, done);
             staging::remove_file(temporary);
-            good = (error_ = staging::hard_link(staged_path(names_[done]), temporary)) == 0 &&
-                   (error_ = staging::replace(temporary, names_[done])) == 0;
+            good = (error_ = staging::hard_link(staged_path(names_[done]), temporary)) == 0;
+            step_of_publishing();
+            good = good && (error_ = staging::replace(temporary, names_[done])) == 0;
             if (!good) staging::remove_file(temporary);
+            step_of_publishing();
         }
     }
-    for (; good && done < count; ++done) good = (error_ = staging::replace(staged_path(names_[done]), names_[done])) == 0;
+    for (; good && done < count; ++done) {
+        good = (error_ = staging::replace(staged_path(names_[done]), names_[done])) == 0;
+        step_of_publishing();
+    }
     if (!good) {
         // Undone in the order that keeps the sheet's name consistent: the BIN files
         // first, while the bridge or the old sheet stands, the sheet last.

@@ -113,6 +113,8 @@ extern const char SEPARATOR;
 // on to its end, and publishing_ends() says whether anything came meanwhile.
 void publishing_begins();
 bool publishing_ends();
+// Ends the process at once, as a kill does: nothing removed, nothing written out.
+[[noreturn]] void end_at_once();
 // For the signal handlers: whether publishing is under way, in which case the signal
 // is noted and held; and the watched folder removed, by calls safe in a handler.
 bool hold_while_publishing();

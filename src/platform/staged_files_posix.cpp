@@ -152,6 +152,10 @@ void remove_watched_now() {
 
 volatile sig_atomic_t publishing = 0, signal_held = 0;
 
+void end_at_once() {
+    for (;;) raise(SIGKILL);
+}
+
 void publishing_begins() {
     signal_held = 0;
     publishing = 1;

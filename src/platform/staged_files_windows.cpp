@@ -197,6 +197,10 @@ void remove_watched_now() {
     RemoveDirectoryW(watched.folder.c_str());
 }
 
+void end_at_once() {
+    for (;;) TerminateProcess(GetCurrentProcess(), 137);
+}
+
 void publishing_begins() {
     InterlockedExchange(&signal_held, 0);
     InterlockedExchange(&publishing, 1);

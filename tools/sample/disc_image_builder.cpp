@@ -78,18 +78,25 @@ void put_chunk(bytes& out, const char* id, const bytes& data) {
 
 }  // namespace
 
-bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, size_t pregap, bool audio_first) {
+bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, size_t pregap, bool audio_first,
+                const bytes& audio_after) {
     const int width = version == 1 ? 4 : 8;
     bytes out(pregap, 0);
     const size_t start = out.size();
     out.insert(out.end(), track.begin(), track.end());
+    const size_t data_end = out.size(), audio_pregap = 150 * 2352;
+    if (!audio_after.empty()) {
+        out.insert(out.end(), audio_pregap, 0);
+        out.insert(out.end(), audio_after.begin(), audio_after.end());
+    }
     const size_t chain = out.size();
     // The cue points: passed over by the reader, but there as in every NRG image.
     put_chunk(out, version == 1 ? "CUES" : "CUEX", bytes(3 * 8, 0));
     bytes dao(22, 0);
-    put_le(dao, 0, 22 + (audio_first ? 2 : 1) * (12 + 6 + 3 * size_t(width)), 4);
+    const size_t tracks = 1 + (audio_first ? 1 : 0) + (audio_after.empty() ? 0 : 1);
+    put_le(dao, 0, 22 + tracks * (12 + 6 + 3 * size_t(width)), 4);
     dao[20] = 1;
-    dao[21] = audio_first ? 2 : 1;
+    dao[21] = uint8_t(tracks);
     auto put_track = [&](uint32_t size, uint8_t track_mode, uint64_t index0, uint64_t index1, uint64_t end) {
         dao.insert(dao.end(), 12, 0);  // ISRC
         put_be(dao, size, 2);
@@ -100,7 +107,8 @@ bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, 
         put_be(dao, end, width);
     };
     if (audio_first) put_track(2352, 0x07, 0, 0, start);  // the pregap, as an audio track
-    put_track(sector, mode, 0, start, chain);
+    put_track(sector, mode, 0, start, data_end);
+    if (!audio_after.empty()) put_track(2352, 0x07, data_end, data_end + audio_pregap, chain);
     put_chunk(out, version == 1 ? "DAOI" : "DAOX", dao);
     put_chunk(out, "END!", {});
     out.insert(out.end(), {'N', 'E', 'R', version == 1 ? uint8_t('O') : uint8_t('5')});

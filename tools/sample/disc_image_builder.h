@@ -29,8 +29,10 @@ bytes with_subchannel(const bytes& raw);
 // An NRG image (version 1 with `version` 1, else 2) of one data track, `pregap` bytes of
 // silence before it: the track's bytes, a CUEX or CUES chunk, the DAOI or DAOX track
 // table (an audio track first with `audio_first`), END!, and the footer. `sector` is
-// the track's sector size, `mode` its mode byte.
-bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, size_t pregap, bool audio_first = false);
+// the track's sector size, `mode` its mode byte. With `audio_after`, an audio track of
+// those bytes follows the data track, after two seconds of its own pregap.
+bytes nrg_image(const bytes& track, uint32_t sector, uint8_t mode, int version, size_t pregap, bool audio_first = false,
+                const bytes& audio_after = {});
 
 // An MDS file for an MDF image `mdf_name` ("*.mdf" for the MDS file's own name) holding
 // one data track of `sector`-byte sectors (2448: with the subchannel) at `start`, after

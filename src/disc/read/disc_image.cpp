@@ -195,6 +195,13 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         reason = std::string("cannot be read (") + system_error_text(error) + ")";
         return false;
     }
+    // An NRG image's track table says where its tracks lie, even when its data track
+    // begins the file as a raw image's would; a file of a descriptor's size is read for
+    // one first (below), so that a sheet's last words are never taken for a footer.
+    const bool small = track.image_file.length <= LONGEST_DESCRIPTOR;
+    if (!small && read_nrg(track, path, reason) && reason.empty()) return true;
+    reason.clear();
+    static_cast<disc_description&>(track) = disc_description();
     track.files = {path};
     track.image = path;
     if (sector_layout(track.image_file, track.layout)) {
@@ -210,10 +217,6 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         reason = refused;
         return false;
     }
-    // A file of a descriptor's size is read for one before an NRG footer is looked for,
-    // so that a sheet's last words are never taken for a footer; a larger one is an
-    // image first.
-    const bool small = track.image_file.length <= LONGEST_DESCRIPTOR;
     if (!small && read_nrg(track, path, reason)) return reason.empty();
     // The descriptor files: each names the image beside it that holds the track. An MDF
     // named by itself is read through the MDS beside it, which says where its track lies.

@@ -213,8 +213,8 @@ bool lay_out_from_tracks(const disc_track& track, const std::vector<uint64_t>& l
 
 }  // namespace
 
-bool lay_out_image(const disc_track& track, image_form form, const std::string& output, image_layout& layout,
-                   layout_failure& failure) {
+bool lay_out_image(const disc_track& track, image_form form, const std::string& output, uint64_t volume_sectors,
+                   image_layout& layout, layout_failure& failure) {
     layout = image_layout();
     failure = layout_failure();
     layout.form = form;
@@ -247,7 +247,7 @@ bool lay_out_image(const disc_track& track, image_form form, const std::string& 
         layout.files.push_back({output, {{true, data.file, 0, 0, 0, 0}}});
         return true;
     }
-    if (track.kind == medium_kind::cue && !check_sheet_tracks(track, lengths, 0, failure)) return false;
+    if (track.kind == medium_kind::cue && !check_sheet_tracks(track, lengths, volume_sectors, failure)) return false;
     const size_t cut = output.find_last_of(PATH_SEPARATORS);
     const std::string folder = cut == std::string::npos ? "" : output.substr(0, cut + 1);
     std::string stem = base_name(output);
@@ -282,10 +282,10 @@ std::vector<std::string> image_files(const image_layout& layout) {
     return files;
 }
 
-std::string sheet_text(const image_layout& layout, uint64_t sectors) {
+std::string sheet_text(const image_layout& layout, uint64_t sectors, const std::string& folder) {
     const uint64_t grown = sectors - std::min(sectors, layout.data_sectors);
     std::vector<std::string> names;
-    for (const layout_file& f : layout.files) names.push_back(base_name(f.path));
+    for (const layout_file& f : layout.files) names.push_back(folder + base_name(f.path));
     if (layout.own_sheet) return rewrite_cue_sheet(layout.original_sheet, names, layout.sheet_data_track, grown);
     std::string sheet;
     size_t file = SIZE_MAX;

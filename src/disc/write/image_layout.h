@@ -91,12 +91,15 @@ struct layout_failure {
 // The layout of the new image `output` (NEW.iso or NEW.cue) of the original `track`:
 // false, with `failure`, when the original's files cannot be measured, its sheet is
 // not one a new sheet can keep, or its tracks cannot go into that form.
-bool lay_out_image(const disc_track& track, image_form form, const std::string& output, image_layout& layout,
-                   layout_failure& failure);
+// A track after the data track in its file must begin past `volume_sectors`, the data
+// track's file system.
+bool lay_out_image(const disc_track& track, image_form form, const std::string& output, uint64_t volume_sectors,
+                   image_layout& layout, layout_failure& failure);
 
 // Every file the image is made of: its files, then the sheet.
 std::vector<std::string> image_files(const image_layout& layout);
 
 // The sheet's text for a data track of `sectors` sectors (the tracks after it in its
-// file moved on by as many as it grew).
-std::string sheet_text(const image_layout& layout, uint64_t sectors);
+// file moved on by as many as it grew), each file named with `folder` before it (a
+// folder beside the sheet, "name/", or none).
+std::string sheet_text(const image_layout& layout, uint64_t sectors, const std::string& folder = "");
