@@ -137,6 +137,13 @@ void step_of_publishing() {}
 bool staged_files::open(const std::string& name) {
     discard();
     const std::string beside = folder_of(name);
+    // A second name a killed process was giving a file, and its staged folder.
+    for (const std::string& file : regular_files_in(beside.empty() ? "./" : beside, [](const std::string&) { return true; })) {
+        unsigned long process = 0;
+        if (file.find("-link-") != std::string::npos && is_staging_folder(file.substr(0, file.find("-link-")) + "-0", process) &&
+            process != staging::this_process() && !staging::process_runs(process))
+            staging::remove_file(beside + file);
+    }
     for (const std::string& existing : staging::folders_in(beside)) {
         unsigned long process = 0;
         if (is_staging_folder(existing, process) && process != staging::this_process() && !staging::process_runs(process))
@@ -238,7 +245,13 @@ bool staged_files::publish() {
     size_t done = 0;  // files given their names
     bool committed = false;
     if (good && bridged_) {
-        committed = good = (error_ = staging::replace(join(folder_, BRIDGE), names_.back())) == 0;
+        // The bridge stays in the folder too, for a later run to know the commit by.
+        const std::string temporary = link_name(beside, count);
+        staging::remove_file(temporary);
+        good = (error_ = staging::hard_link(join(folder_, BRIDGE), temporary)) == 0;
+        step_of_publishing();
+        committed = good = good && (error_ = staging::replace(temporary, names_.back())) == 0;
+        if (!good) staging::remove_file(temporary);
         step_of_publishing();
         for (; good && done + 1 < count; ++done) {
             const std::string temporary = link_name(beside, done);
