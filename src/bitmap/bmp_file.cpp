@@ -26,18 +26,29 @@
 #include "colour_word.h"
 #include "little_endian.h"
 
-uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
-    const uint32_t row = row_length(p);
-    const uint32_t stored = row + ((4 - (row & 3)) & 3);
-    const uint32_t data_offset = 54 + 4 * p.palette_size;
-    const uint64_t file_size = data_offset + uint64_t(stored) * p.height;
-    if (file_size > capacity) return 0;
+namespace {
 
+// A file's layout: its rows' bytes, stored with their padding, where they begin, its size.
+struct bmp_layout {
+    uint32_t row, stored, data_offset;
+    uint64_t file_size;
+};
+bmp_layout layout_of(const picture& p) {
+    bmp_layout l;
+    l.row = row_length(p);
+    l.stored = l.row + ((4 - (l.row & 3)) & 3);
+    l.data_offset = 54 + 4 * p.palette_size;
+    l.file_size = l.data_offset + uint64_t(l.stored) * p.height;
+    return l;
+}
+
+// The headers and the palette, up to the pixels.
+void put_head(const picture& p, const bmp_layout& l, uint8_t* out) {
     out[0] = 'B';
     out[1] = 'M';
-    put_u32le(out + 2, uint32_t(file_size));
+    put_u32le(out + 2, uint32_t(l.file_size));
     put_u32le(out + 6, 0);
-    put_u32le(out + 10, data_offset);
+    put_u32le(out + 10, l.data_offset);
     put_u32le(out + 14, 40);
     put_u32le(out + 18, p.width);
     put_u32le(out + 22, p.height);
@@ -57,9 +68,34 @@ uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
         at[2] = colour_red(word);
         at[3] = 0;
     }
-    for (uint32_t y = p.height; y-- > 0; at += stored) {
-        copy_row(p, y, at);
-        std::memset(at + row, 0, stored - row);
+}
+
+// Row y (0 the top) as stored, with its padding.
+void put_stored_row(const picture& p, const bmp_layout& l, uint32_t y, uint8_t* out) {
+    copy_row(p, y, out);
+    std::memset(out + l.row, 0, l.stored - l.row);
+}
+
+}  // namespace
+
+uint64_t encode_bmp(const picture& p, uint8_t* out, uint64_t capacity) {
+    const bmp_layout l = layout_of(p);
+    if (l.file_size > capacity) return 0;
+    put_head(p, l, out);
+    uint8_t* at = out + l.data_offset;
+    for (uint32_t y = p.height; y-- > 0; at += l.stored) put_stored_row(p, l, y, at);
+    return l.file_size;
+}
+
+bool is_bmp_file_of(const picture& p, const uint8_t* file, uint64_t length, uint8_t* scratch) {
+    const bmp_layout l = layout_of(p);
+    if (length != l.file_size) return false;
+    put_head(p, l, scratch);
+    if (std::memcmp(scratch, file, l.data_offset) != 0) return false;
+    const uint8_t* at = file + l.data_offset;
+    for (uint32_t y = p.height; y-- > 0; at += l.stored) {
+        put_stored_row(p, l, y, scratch);
+        if (std::memcmp(scratch, at, l.stored) != 0) return false;
     }
-    return file_size;
+    return true;
 }

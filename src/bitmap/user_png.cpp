@@ -145,18 +145,29 @@ bool unfilter(uint8_t* data, const pass_size& pass, uint64_t bytes, uint32_t lef
     for (uint64_t y = 0; y < pass.height; ++y) {
         uint8_t* line = data + y * (bytes + 1);
         const uint8_t filter = line[0];
-        if (filter > 4) return refuse(why, "a row has filter type " + std::to_string(filter) + ", none of PNG's (0 to 4)");
         uint8_t* row = line + 1;
-        for (uint64_t i = 0; i < bytes; ++i) {
-            const int a = i >= left ? row[i - left] : 0, b = previous ? previous[i] : 0;
-            const int c = previous && i >= left ? previous[i - left] : 0;
-            switch (filter) {
-            case 1: row[i] = uint8_t(row[i] + a); break;
-            case 2: row[i] = uint8_t(row[i] + b); break;
-            case 3: row[i] = uint8_t(row[i] + (a + b) / 2); break;
-            case 4: row[i] = uint8_t(row[i] + paeth(a, b, c)); break;
-            default: break;
-            }
+        const uint64_t first = std::min<uint64_t>(left, bytes);
+        switch (filter) {
+        case 0: break;
+        case 1:
+            for (uint64_t i = first; i < bytes; ++i) row[i] = uint8_t(row[i] + row[i - left]);
+            break;
+        case 2:
+            if (previous)
+                for (uint64_t i = 0; i < bytes; ++i) row[i] = uint8_t(row[i] + previous[i]);
+            break;
+        case 3:
+            for (uint64_t i = 0; i < first; ++i) row[i] = uint8_t(row[i] + (previous ? previous[i] : 0) / 2);
+            for (uint64_t i = first; i < bytes; ++i)
+                row[i] = uint8_t(row[i] + (row[i - left] + (previous ? previous[i] : 0)) / 2);
+            break;
+        case 4:
+            for (uint64_t i = 0; i < first; ++i) row[i] = uint8_t(row[i] + (previous ? previous[i] : 0));
+            for (uint64_t i = first; i < bytes; ++i)
+                row[i] = uint8_t(row[i] + (previous ? paeth(row[i - left], previous[i], previous[i - left])
+                                                    : paeth(row[i - left], 0, 0)));
+            break;
+        default: return refuse(why, "a row has filter type " + std::to_string(filter) + ", none of PNG's (0 to 4)");
         }
         previous = row;
     }
@@ -207,6 +218,28 @@ bool make_pixels(const png_header& h, const std::vector<pass_size>& passes, cons
         out.indices.resize(size_t(area));
     }
     const uint32_t entries = out.palette_entries();
+    // The forms tivoka writes, not interlaced: 8-bit indices and 8-bit RGB, a row at a time.
+    if (h.interlace == 0 && h.depth == 8 && !extras.keyed && (h.colour_type == 3 || h.colour_type == 2)) {
+        const uint64_t stride = row_bytes(h, h.width) + 1;
+        for (uint32_t y = 0; y < h.height; ++y) {
+            const uint8_t* row = rows + y * stride + 1;
+            const uint64_t line = uint64_t(y) * h.width;
+            if (h.colour_type == 2) {
+                std::memcpy(&out.rgb[size_t(3 * line)], row, size_t(3) * h.width);
+                continue;
+            }
+            std::memcpy(&out.indices[size_t(line)], row, h.width);
+            for (uint32_t x = 0; x < h.width; ++x) {
+                const uint32_t index = row[x];
+                if (index >= entries)
+                    return refuse(why, "a pixel's index, " + std::to_string(index) + ", lies beyond its palette of " +
+                                           std::to_string(entries) + " colours");
+                std::memcpy(&out.rgb[size_t(3 * (line + x))], &out.palette[3 * size_t(index)], 3);
+                if (index < extras.alpha.size() && extras.alpha[index] != 255) note_alpha(out, line + x);
+            }
+        }
+        return true;
+    }
     uint64_t at = 0;
     for (const pass_size& pass : passes) {
         const uint64_t bytes = row_bytes(h, pass.width);
@@ -226,7 +259,7 @@ bool make_pixels(const png_header& h, const std::vector<pass_size>& passes, cons
                     if (index < extras.alpha.size() && extras.alpha[index] != 255) note_alpha(out, i);
                     continue;
                 }
-                uint32_t values[4];
+                uint32_t values[4] = {};
                 for (uint32_t c = 0; c < channels; ++c) values[c] = sample(row, x, c, channels, depth);
                 for (uint32_t c = 0; c < 3; ++c) rgb[c] = scaled(values[colour_channels == 3 ? c : 0], depth);
                 if (has_alpha) {

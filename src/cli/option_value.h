@@ -2,6 +2,7 @@
 // "--output DIR" and "--output=DIR".
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 
 // Whether argv[i] is the option `short_name` ("-o", or null when it has none) or
@@ -23,3 +24,15 @@ inline bool option_with_value(int argc, char** argv, int& i, const char* short_n
     if (!value && i + 1 < argc) value = argv[++i];
     return true;
 }
+
+// A whole number from `low` to `high`, written in decimal digits alone.
+inline bool whole_number(const char* text, long low, long high, unsigned& out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || value < low || value > high) return false;
+    out = unsigned(value);
+    return true;
+}
+
+// The cores work is spread on when -j does not say: those the process may use, at most 8.
+unsigned default_jobs();

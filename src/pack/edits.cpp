@@ -8,6 +8,8 @@
 #include "archive/standard_record.h"
 #include "archive/walk.h"
 #include "big_endian.h"
+#include "bitmap/bmp_file.h"
+#include "bitmap/picture_reader.h"
 #include "cli/messages.h"
 #include "pack/composite.h"
 #include "pack/shown_hash.h"
@@ -45,20 +47,75 @@ int last_portrait_of(int m) {
     return last;
 }
 
+// The picture given for an entry, as its file was read ahead: false, with `why`, when it
+// cannot be read or decoded. A BMP file that is byte for byte tivoka's own of the picture
+// `shown` is not decoded at all (`same`).
+struct given_file {
+    picture_prefetch& prefetch;
+    zeroed_buffer& bmp;  // room for the head and a row of tivoka's own BMP file of a picture
+};
+bool take_picture(given_file& files, size_t i, const picture& shown, user_picture& out, bool& same, std::string& why) {
+    fetched_picture& f = files.prefetch.take(i);
+    same = false;
+    if (!f.read || f.decode_failed) {
+        why = f.why;
+        return false;
+    }
+    if (f.decoded) {
+        out = std::move(f.picture);
+        return true;
+    }
+    if (is_bmp_file_of(shown, f.bytes.data(), f.length, files.bmp.data())) {
+        same = true;
+        return true;
+    }
+    return read_user_picture(f.bytes.data(), f.length, LARGEST_PICTURE_AREA, out, why);
+}
+
+// Whether a picture shows exactly what the decoded picture `p` does, pixel for pixel, in
+// its indices and the same palette, or in its colours, and wholly opaque: then it changes
+// nothing. Compared with the buffers' own form, so that nothing is made of it first.
+bool shows_the_same(const user_picture& given, const picture& p) {
+    if (given.width != p.width || given.height != p.height || given.translucent) return false;
+    const uint64_t area = uint64_t(p.width) * p.height;
+    if (p.form == picture_form::direct) {
+        const uint8_t* rgb = given.rgb.data();
+        for (uint64_t i = 0; i < area; ++i, rgb += 3)
+            if (rgb[0] != p.pixels[3 * i + 2] || rgb[1] != p.pixels[3 * i + 1] || rgb[2] != p.pixels[3 * i]) return false;
+        return true;
+    }
+    if (!given.indexed || given.palette_entries() < p.palette_size) return false;
+    for (uint32_t i = 0; i < p.palette_size; ++i) {
+        uint8_t shown[3];
+        show_colour(uint32_t(p.palette[2 * i]) << 8 | p.palette[2 * i + 1], shown);
+        if (std::memcmp(shown, &given.palette[3 * i], 3) != 0) return false;
+    }
+    if (p.form == picture_form::palette_8) return std::memcmp(given.indices.data(), p.pixels, size_t(area)) == 0;
+    for (uint64_t i = 0; i < area; ++i)
+        if (given.indices[size_t(i)] != nibble_at(p.pixels, i)) return false;
+    return true;
+}
+
 // The edit of an entry of one picture, the entry's own.
-bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, const given_picture& given, bool nearest,
-                 entry_edit& edit, refused_pictures& refused) {
+bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, const given_picture& given, size_t i,
+                 given_file& files, bool nearest, entry_edit& edit, refused_pictures& refused) {
+    edit.entry = entry.n;
+    edit.file = given.path;
+    user_picture picture;
+    std::string why;
+    bool same = false;
+    if (!take_picture(files, i, entry.image, picture, same, why)) {
+        refuse_picture(refused, given.path, why);
+        return false;
+    }
+    if (same || shows_the_same(picture, entry.image)) return true;
     original_entry shown;
     shown.kind = entry.kind;
     show_picture(entry.image, shown.shown);
     std::memcpy(shown.palette_table, buffers.palette, sizeof shown.palette_table);
     if (entry.kind == entry_kind::eight_bit || entry.kind == entry_kind::four_bit)
         shown.record_palette_count = read_u16be(buffers.record.data() + STANDARD_PALETTE_COUNT_AT);
-    user_picture picture;
-    std::string why;
-    edit.entry = entry.n;
-    edit.file = given.path;
-    if (!read_picture_file(given.path, picture, why) || !make_edit(picture, shown, nearest, edit, why)) {
+    if (!make_edit(picture, shown, nearest, edit, why)) {
         refuse_picture(refused, given.path, why);
         return false;
     }
@@ -68,16 +125,18 @@ bool edit_of_one(const decoded_entry& entry, const archive_buffers& buffers, con
 
 // One picture of a composite: read, held against the original's frame, and taken by its
 // colours.
-bool composite_picture_of(archive_walk& walk, const given_picture& given, bool nearest, zeroed_buffer& canvas,
-                          composite_job& job, refused_pictures& refused) {
+bool composite_picture_of(archive_walk& walk, const given_picture& given, size_t i, given_file& files, bool nearest,
+                          zeroed_buffer& canvas, composite_job& job, refused_pictures& refused) {
     const decoded_entry& entry = walk.entry();
     shown_picture frame = job.shown;
+    picture drawn = entry.image;
     if (given.frame > 0) {
         if (!walk.draw_frame(uint32_t(given.frame), canvas.data())) {
             refuse_picture(refused, given.path, "its entry has no frame " + std::to_string(given.frame));
             return false;
         }
         frame.pixels.assign(canvas.data(), canvas.data() + size_t(frame.area()));
+        drawn.pixels = canvas.data();
     }
     user_picture picture;
     std::string why;
@@ -86,9 +145,15 @@ bool composite_picture_of(archive_walk& walk, const given_picture& given, bool n
     taken.path = given.path;
     taken.original = frame.pixels;
     uint64_t mapped = 0;
-    if (!read_picture_file(given.path, picture, why)) {
+    bool same = false;
+    if (!take_picture(files, i, drawn, picture, same, why)) {
         refuse_picture(refused, given.path, why);
         return false;
+    }
+    if (same || shows_the_same(picture, drawn)) {
+        taken.indices = frame.pixels;
+        job.pictures.push_back(std::move(taken));
+        return true;
     }
     if (picture.width != frame.width || picture.height != frame.height) {
         refuse_picture(refused, given.path, size_text(picture.width, picture.height) + ", where its entry's pictures are " +
@@ -135,6 +200,7 @@ struct edit_walk {
         if (edit.changed) {
             edit.expected_hash = shown_hash(kind, edit.expected, edit.expected_frames);
             out.expected[size_t(edit.entry)] = edit.expected_hash;
+            out.hashed_from = std::min(out.hashed_from, edit.entry);
             out.first_changed = std::min(out.first_changed, edit.entry);
             out.changed = true;
         }
@@ -149,6 +215,25 @@ struct edit_walk {
     // The composites waiting for the portraits that share their parts.
     bool flush(std::vector<composite_job>& jobs, const uint8_t* index, const std::vector<portrait_state>& portraits) {
         if (jobs.empty()) return true;
+        // Pictures that all show what their frames show change no stored pixel, and no
+        // two of them can ask different values of one.
+        bool any_change = false;
+        for (const composite_job& job : jobs)
+            for (const composite_picture& p : job.pictures) any_change = any_change || p.indices != p.original;
+        if (!any_change) {
+            for (const composite_job& job : jobs) {
+                entry_edit edit;
+                edit.entry = job.n;
+                edit.pictures = job.pictures.size();
+                for (const composite_picture& p : job.pictures) {
+                    edit.file += (edit.file.empty() ? "" : ", ") + p.path;
+                    edit.said.insert(edit.said.end(), p.said.begin(), p.said.end());
+                }
+                if (!keep(std::move(edit), job.kind)) return false;
+            }
+            jobs.clear();
+            return true;
+        }
         std::vector<entry_edit> made;
         const bool taken = make_composite_edits(jobs, source, index, portraits, made, refused);
         jobs.clear();
@@ -164,11 +249,12 @@ struct edit_walk {
 
 }  // namespace
 
-bool make_edits(byte_source& source, const std::vector<given_picture>& given, bool nearest, record_spill& spill,
-                edit_results& out, refused_pictures& refused) {
+bool make_edits(byte_source& source, const std::vector<given_picture>& given, picture_prefetch& prefetch, bool nearest,
+                record_spill& spill, edit_results& out, refused_pictures& refused) {
     archive_buffers buffers;
-    zeroed_buffer canvas;
-    if (!allocate_buffers(buffers, true) || !canvas.allocate(PIXEL_BUFFER_SIZE)) {
+    zeroed_buffer canvas, bmp;
+    if (!allocate_buffers(buffers, true) || !canvas.allocate(PIXEL_BUFFER_SIZE) ||
+        !bmp.allocate(size_t(54 + 4 * PALETTE_WORDS + 3 * 65536 + 4))) {
         report("there is not enough memory to read the original\n");
         return false;
     }
@@ -188,18 +274,22 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, bo
     // overlay records, whose bytes a portrait's parts lie in.
     out = edit_results();
     out.expected.assign(ENTRY_COUNT, 0);
-    for (const given_picture& g : given) {
-        out.hashed_from = std::min(out.hashed_from, g.entry);
-        if (is_portrait(g.entry)) out.hashed_from = std::min(out.hashed_from, FIRST_OVERLAY);
-    }
+    // What an entry shows is needed of every entry from the first that may differ on:
+    // from the first edit that changes a record, and where a portrait's parts may change
+    // (its overlay record lies before it), from the first overlay record.
+    bool portraits_given = false;
+    for (const given_picture& g : given) portraits_given = portraits_given || is_portrait(g.entry);
     edit_walk w{source, spill, out, refused};
+    given_file files{prefetch, bmp};
     std::vector<composite_job> jobs;
     int jobs_wait_for = -1;  // the last portrait the waiting jobs' parts are shared with
     std::vector<portrait_state> portraits(PORTRAITS);
-    shown_picture scratch;
     for (size_t next = 0; walk.next();) {
         const decoded_entry& entry = walk.entry();
-        if (entry.n >= out.hashed_from) out.expected[size_t(entry.n)] = shown_hash(walk, scratch, canvas.data());
+        if (out.changed || (portraits_given && entry.n >= FIRST_OVERLAY)) {
+            out.expected[size_t(entry.n)] = shown_hash(walk, canvas.data());
+            out.hashed_from = std::min(out.hashed_from, entry.n);
+        }
         if (is_portrait(entry.n)) {
             portrait_state& state = portraits[size_t(entry.n - FIRST_PORTRAIT)];
             state.picture = entry.status == entry_status::picture;
@@ -219,7 +309,7 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, bo
                         continue;
                     }
                     entry_edit edit;
-                    if (!edit_of_one(entry, buffers, given[i], nearest, edit, refused)) {
+                    if (!edit_of_one(entry, buffers, given[i], i, files, nearest, edit, refused)) {
                         w.good = false;
                         continue;
                     }
@@ -233,7 +323,7 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, bo
                 std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
                 bool taken = true;
                 for (size_t i = first; i < next; ++i)
-                    taken = composite_picture_of(walk, given[i], nearest, canvas, job, refused) && taken;
+                    taken = composite_picture_of(walk, given[i], i, files, nearest, canvas, job, refused) && taken;
                 if (taken) {
                     if (is_portrait(entry.n)) jobs_wait_for = std::max(jobs_wait_for, last_portrait_of(overlay_of(entry.n)));
                     jobs.push_back(std::move(job));

@@ -12,11 +12,13 @@
 #include "byte_source.h"
 #include "pack/edit.h"
 #include "pack/inputs.h"
+#include "pack/picture_prefetch.h"
 #include "pack/record_spill.h"
 
 struct edit_results {
     std::vector<entry_edit> edits;   // in entry order; each changed one's record in the spill
     // What each entry shows, from `hashed_from` on: the original's, or what its edit asks.
+    // No entry before it differs: its record and all it inherits are the original's.
     std::vector<uint64_t> expected;
     int hashed_from = ENTRY_COUNT;
     int first_changed = ENTRY_COUNT;  // the first entry whose record or residue changes
@@ -27,5 +29,6 @@ struct edit_results {
 // Walks the original (`source`) as the extraction does and makes each picture given its
 // entry's edit. False, with a line for each picture that cannot be taken, or with none
 // when the source cannot be read (its failure() says why) or a record cannot be kept.
-bool make_edits(byte_source& source, const std::vector<given_picture>& given, bool nearest, record_spill& spill,
-                edit_results& out, refused_pictures& refused);
+// The pictures' files are those `prefetch` reads of `given`.
+bool make_edits(byte_source& source, const std::vector<given_picture>& given, picture_prefetch& prefetch, bool nearest,
+                record_spill& spill, edit_results& out, refused_pictures& refused);

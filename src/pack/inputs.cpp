@@ -117,27 +117,6 @@ std::string picture_label(int n, int frame) {
     return name.substr(0, name.size() - 4);
 }
 
-bool read_picture_file(const std::string& path, user_picture& picture, std::string& why) {
-    input_file file;
-    open_failure failure;
-    if (!open_input_file(path, file, failure)) {
-        why = failure.kind.empty() ? system_error_text(failure.error) : failure.kind;
-        return false;
-    }
-    bool read = false;
-    if (file.length > LARGEST_PICTURE_FILE) {
-        why = too_long_for_a_picture(file.length);
-    } else {
-        std::vector<uint8_t> bytes(size_t(file.length));
-        unsigned long error = 0;
-        if (read_at(file, 0, bytes.data(), bytes.size(), &error) != int64_t(bytes.size()))
-            why = error ? system_error_text(error) : "it changed while it was read";
-        else
-            read = read_user_picture(bytes.data(), bytes.size(), LARGEST_PICTURE_AREA, picture, why);
-    }
-    close_input_file(file);
-    return read;
-}
 
 bool open_original(const std::string& argument, opened_archive& archive) {
     std::string drive_path;

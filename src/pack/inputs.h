@@ -28,8 +28,6 @@ struct given_picture {
 bool gather_pictures(const std::vector<std::string>& arguments, std::vector<given_picture>& out,
                      refused_pictures& refused);
 
-// The picture in the file; false with `why` when it cannot be read or taken.
-bool read_picture_file(const std::string& path, user_picture& picture, std::string& why);
 
 // The original as tivoka opens its argument: a path names the medium, anything else a
 // drive letter; false, with a line.

@@ -17,6 +17,8 @@ const char* const PACK_HELP_TEXT =
     "  -o, --output=NEW  the new archive or image; never the original\n"
     "      --nearest     a colour an entry's palette does not have takes its nearest\n"
     "                    colour there (without it, such a picture is refused)\n"
+    "  -j, --jobs=N      read the pictures on N cores (default: those to be had, at\n"
+    "                    most 8); what is written and said is the same for every N\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n";
 
@@ -47,6 +49,9 @@ pack_options_result parse_pack_options(int argc, char** argv, pack_options& opti
             return pack_options_result::version;
         } else if (std::strcmp(argument, "--nearest") == 0) {
             options.nearest = true;
+        } else if (const char* jobs = nullptr; option_with_value(argc, argv, i, "-j", "--jobs", jobs)) {
+            if (!jobs) return bad("a number of jobs must follow", argument);
+            if (!whole_number(jobs, 1, 64, options.jobs)) return bad("the jobs are a whole number from 1 to 64, not", jobs);
         } else if (const char* value = nullptr; option_with_value(argc, argv, i, "-o", "--output", value)) {
             if (!value || !*value) return bad("the new archive's path must follow", argument[1] == '-' ? "--output" : "-o");
             if (has_output) return bad("only one new archive is made; -o is given twice", "");

@@ -9,6 +9,7 @@ struct pack_options {
     std::string original;               // the first argument that is not an option
     std::vector<std::string> pictures;  // files and folders of pictures
     bool nearest = false;               // --nearest: colours not in a palette take the nearest
+    unsigned jobs = 0;                  // -j, --jobs: the cores pictures are read on (0: the default)
 };
 
 enum class pack_options_result { run, help, version, bad };

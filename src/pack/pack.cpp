@@ -8,17 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "archive/container.h"
 #include "archive/new_archive.h"
 #include "cli/messages.h"
+#include "cli/option_value.h"
 #include "disc/read/file_source.h"
 #include "pack/edits.h"
 #include "pack/image.h"
 #include "pack/inputs.h"
 #include "pack/options.h"
 #include "pack/outputs.h"
+#include "pack/picture_prefetch.h"
 #include "pack/proof.h"
 #include "pack/record_spill.h"
 #include "pack/say.h"
@@ -47,6 +50,8 @@ struct pack_run {
     std::vector<given_picture> given;
     refused_pictures refused;
     edit_results edits;
+    // The pictures' files, read on other cores from when the original is known on.
+    std::unique_ptr<picture_prefetch> prefetch;
     bool archive_changed = false;
     uint64_t new_length = 0;
 
@@ -119,6 +124,19 @@ bool copy_original(pack_run& run) {
         image_failure failure;
         if (copy_image(run.original, run.image, run.staged, failure)) return true;
         say_image_failure(failure, output, run.options.original);
+        return false;
+    }
+    if (run.original.source == &run.original.file) {
+        file_copy_content copy(run.original.file.file());
+        const stage_result written = run.staged.write(output, copy);
+        if (written == stage_result::written) return true;
+        if (copy.read_failed) {
+            read_failure failure;
+            failure.error = copy.read_error;
+            say_unreadable("", run.original.source->name(), failure);
+        } else {
+            say_staging_failure(output, run.staged.error());
+        }
         return false;
     }
     watched_source original(*run.original.source);
@@ -239,7 +257,7 @@ bool make_new_archive(pack_run& run) {
     if (!open_copy(run, copy)) return false;
     record_spill spill(run.staged);
     watched_source watched(*copy.source);
-    if (!make_edits(watched, run.given, run.options.nearest, spill, run.edits, run.refused)) {
+    if (!make_edits(watched, run.given, *run.prefetch, run.options.nearest, spill, run.edits, run.refused)) {
         if (run.edits.spill_failed)
             say_staging_failure(run.options.output, run.staged.error());
         else if (watched.failed())
@@ -308,7 +326,9 @@ int sum_up(pack_run& run) {
 
 int pack(const pack_options& options) {
     pack_run run(options);
-    if (!check_outputs(run) || !copy_original(run) || !make_new_archive(run)) return 1;
+    if (!check_outputs(run)) return 1;
+    run.prefetch.reset(new picture_prefetch(run.given, options.jobs ? options.jobs : default_jobs()));
+    if (!copy_original(run) || !make_new_archive(run)) return 1;
     image_failure failure;
     if (run.is_image() && !write_bridge(run.image, run.staged, failure)) {
         say_image_failure(failure, options.output, options.original);

@@ -106,7 +106,7 @@ bool prove_by_hashes(byte_source& made, const std::vector<uint64_t>& expected, i
             unreadable = true;
             return false;
         }
-        if (shown_hash(*b.walk, b.shown, b.canvas.data()) != expected[size_t(n)]) differing.push_back(n);
+        if (shown_hash(*b.walk, b.canvas.data()) != expected[size_t(n)]) differing.push_back(n);
     }
     return differing.empty();
 }

@@ -14,6 +14,6 @@
 // Of an entry of `kind` that shows `picture` with these other frames (as drawn).
 uint64_t shown_hash(entry_kind kind, const shown_picture& picture, const std::vector<std::vector<uint8_t>>& frames);
 
-// Of the walk's current entry: its picture is shown into `scratch`, its frames drawn
-// onto `canvas` (of the pixel buffer's size).
-uint64_t shown_hash(const archive_walk& walk, shown_picture& scratch, uint8_t* canvas);
+// Of the walk's current entry: its frames drawn onto `canvas` (of the pixel buffer's
+// size).
+uint64_t shown_hash(const archive_walk& walk, uint8_t* canvas);

@@ -43,9 +43,16 @@ const char* publish_failure_reason(const publisher& out);
 
 // Where the bytes of a file being written go, in order: false when the system refuses
 // them.
+struct input_file;
+
 class file_sink {
 public:
     virtual bool put(const uint8_t* bytes, size_t length) = 0;
+    // Bytes [offset, offset + length) of an open file, which the system may copy without
+    // their passing through the process. False when the file cannot be read (`*read_error`
+    // the system's error, 0 when it ends first) or the sink refuses them (`*read_error`
+    // left as it was).
+    virtual bool copy_from(const input_file& file, uint64_t offset, uint64_t length, unsigned long* read_error);
 
 protected:
     ~file_sink() = default;

@@ -177,7 +177,9 @@ bool staged_files::remember(const std::string& staged_name) {
 stage_result staged_files::write(const std::string& name, file_content& content) {
     remember(base_of(name));
     names_.push_back(name);
-    return staging::write_new_file(staged_path(name), content, error_);
+    const stage_result result = staging::write_new_file(staged_path(name), content, error_);
+    if (result == stage_result::written) staging::start_writing_out(staged_path(name));
+    return result;
 }
 
 stage_result staged_files::write_bridge(file_content& content) {

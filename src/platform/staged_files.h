@@ -100,6 +100,9 @@ unsigned long replace(const std::string& from, const std::string& to);
 unsigned long hard_link(const std::string& from, const std::string& to);
 // The file's or the folder's bytes and names are on the disk.
 unsigned long sync_to_disk(const std::string& path);
+// The system starts writing the file's bytes to the disk, without waiting: so that the
+// sync before publishing finds little left to do.
+void start_writing_out(const std::string& path);
 // A new file, made exclusively, written whole from `content`; `sink_error` the
 // system's error when it refused bytes, else 0.
 stage_result write_new_file(const std::string& path, file_content& content, unsigned long& error);

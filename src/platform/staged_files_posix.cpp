@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/interrupts_held_posix.h"
 #include "platform/staged_files.h"
 
@@ -38,6 +39,32 @@ public:
             }
             bytes += put;
             length -= size_t(put);
+        }
+        return true;
+    }
+    // In the kernel where it can (copy_file_range), else through the process.
+    bool copy_from(const input_file& file, uint64_t offset, uint64_t length, unsigned long* read_error) override {
+        off_t from = off_t(offset);
+        uint64_t done = 0;
+        while (done < length) {
+            const ssize_t copied = copy_file_range(int(file.handle), &from, fd_, nullptr, size_t(length - done), 0);
+            if (copied > 0) {
+                done += uint64_t(copied);
+                continue;
+            }
+            if (copied == 0) {
+                *read_error = 0;  // the file ends first
+                return false;
+            }
+            if (errno == EINTR) continue;
+            if (done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return file_sink::copy_from(file, offset, length, read_error);
+            if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                error = unsigned(errno);
+                return false;
+            }
+            *read_error = unsigned(errno);
+            return false;
         }
         return true;
     }
@@ -88,6 +115,13 @@ unsigned long sync_to_disk(const std::string& path) {
     close(fd);
     // A file system that keeps no folders' order on disk (tmpfs) has nothing to sync.
     return error == EINVAL ? 0 : error;
+}
+
+void start_writing_out(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    close(fd);
 }
 
 stage_result write_new_file(const std::string& path, file_content& content, unsigned long& error) {

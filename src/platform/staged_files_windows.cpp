@@ -136,6 +136,9 @@ unsigned long sync_to_disk(const std::string& path) {
     return error;
 }
 
+// Windows writes a file's bytes out in its own time; the sync before publishing waits.
+void start_writing_out(const std::string&) {}
+
 stage_result write_new_file(const std::string& path, file_content& content, unsigned long& error) {
     const std::wstring wide = wide_path(path);
     HANDLE file = wide.empty() ? INVALID_HANDLE_VALUE

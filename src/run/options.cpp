@@ -36,15 +36,6 @@ options_result bad(const char* what, const char* option) {
     return options_result::bad;
 }
 
-// A whole number from `low` to `high`, written in decimal digits alone.
-bool whole_number(const char* text, long low, long high, unsigned& out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || value < low || value > high) return false;
-    out = unsigned(value);
-    return true;
-}
-
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/processors.h"
 #include "platform/report.h"
 #include "cli/messages.h"
+#include "cli/option_value.h"
 #include "run/options.h"
 #include "run/pass.h"
 
@@ -118,7 +119,7 @@ int run_extraction(int argc, char** argv) {
     settings.quiet = options.quiet;
     settings.animate = options.animate && !options.list;
     settings.delay_ms = options.delay_ms;
-    settings.jobs = options.jobs ? options.jobs : std::min(8u, usable_processors());
+    settings.jobs = options.jobs ? options.jobs : default_jobs();
     pass_state state;
     if (!begin_pass(state, settings)) return out_of_memory();
 

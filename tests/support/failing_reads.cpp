@@ -54,3 +54,14 @@ extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
     static read_at real = next("pread64");
     return read_unless_scratched(real, fd, buffer, count, offset);
 }
+
+// The kernel's copy of a file's bytes, which never passes through pread.
+extern "C" ssize_t copy_file_range(int fd_in, off_t* off_in, int fd_out, off_t* off_out, size_t count, unsigned flags) {
+    using copy_range = ssize_t (*)(int, off_t*, int, off_t*, size_t, unsigned);
+    static copy_range real = reinterpret_cast<copy_range>(dlsym(RTLD_NEXT, "copy_file_range"));
+    if (off_in && reads_the_scratch(fd_in, count, *off_in)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd_in, off_in, fd_out, off_out, count, flags);
+}
