@@ -1,5 +1,5 @@
-// An archive held whole in memory: the original as tivoka-pack read it, and the new
-// archive it proves before writing.
+// An archive held in memory: the few records of a sheet or a portrait that tivoka-pack
+// decodes on their own, to see what a change to them shows.
 #pragma once
 
 #include <cstring>

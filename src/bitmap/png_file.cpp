@@ -24,9 +24,10 @@
 
 namespace {
 
-// libdeflate's fastest level: its files are smaller than zlib's at its level 2, which
-// the tool wrote before, and it takes about 60% of that level's time; level 2 takes a
-// third longer for files 4% smaller (the measurements are in doc/internals.md).
+// libdeflate's fastest level: its files are 14% smaller than zlib's at its level 2, which
+// the tool wrote before, in less than half of that level's time; libdeflate's level 2
+// takes two thirds longer for files 5% smaller (the measurements are in
+// doc/internals.md).
 constexpr int COMPRESSION_LEVEL = 1;
 
 // The rows as the compressor takes them: a filter byte before each. At most the

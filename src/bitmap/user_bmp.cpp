@@ -155,6 +155,15 @@ bool decode_rle(const uint8_t* data, uint64_t length, const bmp_header& h, uint3
     const bool four = h.compression == 2;
     const uint32_t width = uint32_t(h.width);
     uint64_t x = 0, y = 0, at = 0;
+    // ImageMagick encodes the padding of each row as pixels, which every reader drops; a
+    // run past the padding is read differently by every reader: refused.
+    const uint64_t padded = (uint64_t(width) * (four ? 4 : 8) + 31) / 32 * 32 / (four ? 4 : 8);
+    auto past_the_row = [&](uint64_t end) {
+        if (end <= padded) return false;
+        why = "its RLE data runs past the end of row " + std::to_string(top_down ? y : rows - 1 - y) + " at column " +
+              std::to_string(std::max<uint64_t>(x, width)) + " (its rows are " + std::to_string(width) + " pixels wide)";
+        return true;
+    };
     auto put = [&](uint8_t index) {
         if (x < width && y < rows) indices[size_t((top_down ? y : rows - 1 - y) * uint64_t(width) + x)] = index;
         ++x;
@@ -164,6 +173,7 @@ bool decode_rle(const uint8_t* data, uint64_t length, const bmp_header& h, uint3
         const uint32_t count = data[at], value = data[at + 1];
         at += 2;
         if (count > 0) {
+            if (past_the_row(x + count)) return false;
             for (uint32_t i = 0; i < count; ++i) put(uint8_t(four ? (i % 2 ? value & 15 : value >> 4) : value));
             continue;
         }
@@ -180,6 +190,7 @@ bool decode_rle(const uint8_t* data, uint64_t length, const bmp_header& h, uint3
         } else {
             const uint64_t bytes = four ? (value + 1) / 2 : value;
             if (length - at < bytes) return refuse(why, "its RLE data ends inside a run of pixels");
+            if (past_the_row(x + value)) return false;
             for (uint32_t i = 0; i < value; ++i) put(uint8_t(four ? (i % 2 ? data[at + i / 2] & 15 : data[at + i / 2] >> 4) : data[at + i]));
             at += (bytes + 1) / 2 * 2;
             at = std::min<uint64_t>(at, length);

@@ -26,5 +26,5 @@ std::string read_failure_text(const read_failure& failure);
 std::string image_cut_text(uint64_t image_sectors, uint64_t archive_last_sector);
 
 // Why a picture cannot be a standard record: "its record would not fit the record
-// buffer of 614400 bytes".
+// buffer of 167168 bytes".
 std::string record_fit_text(record_fit fit);

@@ -118,26 +118,51 @@ owners owners_of(const frame_layers& layers, const record_map& records) {
     return out;
 }
 
-// What the given pictures ask of each stored byte, and which picture asked it.
+// What the given pictures ask of each stored byte of a record: the value, and the picture
+// and pixel that asked it first. Every pixel of every picture asks for the byte behind
+// it, changed or not, so that two files that show one stored pixel differently are
+// found whichever of them changed it.
 struct ask {
-    uint8_t value;
-    const composite_picture* picture;
-    uint64_t pixel;
-    uint32_t width;
+    uint32_t picture = 0;  // 0: not asked; else the asker's number, from 1
+    uint8_t value = 0;
+    uint32_t pixel = 0;
 };
-using asks = std::map<std::pair<int, uint64_t>, ask>;
+using asks = std::map<int, std::vector<ask>>;  // by record, a slot a byte
 
-bool ask_for(asks& all, const layer& where, const ask& wanted, refused_pictures& refused) {
-    const auto [at, added] = all.emplace(std::make_pair(where.entry, where.at), wanted);
-    if (added || at->second.value == wanted.value) return true;
-    const ask& other = at->second;
-    refused.insert(other.picture->path);
-    refused.insert(wanted.picture->path);
-    report("%s and %s ask different colours of one pixel of the record: %s of the one, %s of the other\n",
-           other.picture->path.c_str(), wanted.picture->path.c_str(), at_text(other.pixel, other.width).c_str(),
-           at_text(wanted.pixel, wanted.width).c_str());
-    return false;
-}
+// Two pictures that ask different values of some stored bytes: how many, and the first
+// pixel of each.
+struct conflict {
+    uint64_t pixels = 0;
+    uint32_t first_pixel[2] = {};
+};
+using conflicts = std::map<std::pair<uint32_t, uint32_t>, conflict>;
+
+struct asking {
+    explicit asking(const record_map& r) : records(r) {}
+    const record_map& records;
+    asks all;
+    conflicts found;
+    std::vector<const composite_picture*> by_number = {nullptr};
+    std::vector<uint32_t> widths = {0};
+
+    uint32_t number_of(const composite_picture& picture, uint32_t width) {
+        by_number.push_back(&picture);
+        widths.push_back(width);
+        return uint32_t(by_number.size() - 1);
+    }
+    void ask_for(const layer& where, uint8_t value, uint32_t picture, uint32_t pixel) {
+        std::vector<ask>& slots = all[where.entry];
+        if (slots.empty()) slots.resize(records.at(where.entry).size());
+        ask& slot = slots[size_t(where.at)];
+        if (slot.picture == 0) {
+            slot = {picture, value, pixel};
+            return;
+        }
+        if (slot.value == value || slot.picture == picture) return;
+        conflict& c = found[{slot.picture, picture}];
+        if (c.pixels++ == 0) c.first_pixel[0] = slot.pixel, c.first_pixel[1] = pixel;
+    }
+};
 
 // The composite decoded from these records alone by the extraction's own walk, over the
 // palette table `table`: its picture and every other frame, as drawn.
@@ -184,10 +209,12 @@ std::string files_of(const composite_job& job) {
 
 }  // namespace
 
-bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& archive, const uint8_t* index_table,
-                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
-                          refused_pictures& refused) {
-    record_map original, made;
+namespace {
+
+// The records of every composite the jobs are for, and of every portrait's overlay
+// record, as the original holds them.
+bool keep_records(const std::vector<composite_job>& jobs, byte_source& archive, const uint8_t* index_table,
+                  record_map& original, refused_pictures& refused) {
     bool good = true;
     auto keep = [&](int entry, const std::string& path) {
         std::string why;
@@ -199,10 +226,14 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
         const std::string& first = job.pictures.front().path;
         good = keep(job.n, first) && (job.kind != entry_kind::portrait || keep(overlay_of(job.n), first)) && good;
     }
-    if (!good) return false;
-    // Each changed pixel asks its layer for its value.
-    asks all;
-    std::map<int, uint64_t> under_part;  // pixels of each entry that change its background under a part
+    return good;
+}
+
+// Each pixel of each picture asks its layer for its value; the pixels of each entry that
+// change its background under a part are counted.
+bool gather_asks(const std::vector<composite_job>& jobs, const record_map& original, asking& a,
+                 std::map<int, uint64_t>& under_part, refused_pictures& refused) {
+    bool good = true;
     for (const composite_job& job : jobs)
         for (const composite_picture& picture : job.pictures) {
             frame_layers layers;
@@ -211,34 +242,57 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
                 good = false;
                 continue;
             }
+            const uint32_t number = a.number_of(picture, layers.width);
             const owners owner = owners_of(layers, original);
             for (size_t d = 0; d < picture.indices.size(); ++d) {
                 const uint8_t value = picture.indices[d];
-                if (value == picture.original[d]) continue;
-                const ask wanted{value, &picture, d, layers.width};
                 const layer& shown = owner.of[d];
                 const bool background = shown.entry == layers.base.entry && shown.at == layers.base.at + d;
-                if (background && owner.under_part[d]) ++under_part[job.n];
-                good = ask_for(all, shown, wanted, refused) && good;
+                const bool changed = value != picture.original[d];
+                if (changed && background && owner.under_part[d]) ++under_part[job.n];
+                a.ask_for(shown, value, number, uint32_t(d));
                 // A part's byte 0 is transparent: index 0 there is the background's.
-                if (!background && value == 0)
-                    good = ask_for(all, {layers.base.entry, layers.base.at + d}, wanted, refused) && good;
+                if (changed && !background && value == 0) a.ask_for({layers.base.entry, layers.base.at + d}, 0, number, uint32_t(d));
             }
         }
-    if (!good) return false;
-    made = original;
-    std::set<int> changed_records;
-    for (const auto& [where, wanted] : all)
-        if (made[where.first][where.second] != wanted.value) {
-            made[where.first][where.second] = wanted.value;
-            changed_records.insert(where.first);
-        }
+    return good;
+}
 
-    // Every composite the new records reach: the jobs' entries, and the portraits whose
-    // overlay record changed.
-    std::map<int, const composite_job*> job_of;
+// Each pair of pictures that show stored pixels differently, in a line, both refused.
+bool say_conflicts(const asking& a, refused_pictures& refused) {
+    for (const auto& [pair, c] : a.found) {
+        const composite_picture& one = *a.by_number[pair.first];
+        const composite_picture& other = *a.by_number[pair.second];
+        refused.insert(one.path);
+        refused.insert(other.path);
+        report("%s and %s show %s of the pixels their entries share differently (the first at %s of the one, %s of the "
+               "other); make them agree, or give only one\n",
+               one.path.c_str(), other.path.c_str(), plural(c.pixels, "pixel", "pixels").c_str(),
+               at_text(c.first_pixel[0], a.widths[pair.first]).c_str(),
+               at_text(c.first_pixel[1], a.widths[pair.second]).c_str());
+    }
+    return a.found.empty();
+}
+
+// The records with every byte asked of them.
+void apply_asks(const asking& a, const record_map& original, record_map& made, std::set<int>& changed_records) {
+    made = original;
+    for (const auto& [entry, slots] : a.all) {
+        std::vector<uint8_t>& bytes = made[entry];
+        for (size_t k = 0; k < slots.size(); ++k)
+            if (slots[k].picture && bytes[k] != slots[k].value) {
+                bytes[k] = slots[k].value;
+                changed_records.insert(entry);
+            }
+    }
+}
+
+// What every composite the new records reach shows, in the original and with them: the
+// jobs' entries, and the portraits whose overlay record changed.
+bool decode_views(const std::vector<composite_job>& jobs, const std::vector<portrait_state>& portraits,
+                  const record_map& original, const record_map& made, const std::set<int>& changed_records,
+                  std::map<int, const composite_job*>& job_of, std::map<int, composite_views>& views) {
     for (const composite_job& job : jobs) job_of[job.n] = &job;
-    std::map<int, composite_views> views;
     for (int k = 0; k < PORTRAITS; ++k) {
         const int n = FIRST_PORTRAIT + k;
         if (!job_of.count(n) && changed_records.count(overlay_of(n)) && portraits[size_t(k)].picture) views[n];
@@ -249,9 +303,9 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
         const bool portrait = n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT;
         for (const int entry : {n, portrait ? overlay_of(n) : -1}) {
             if (entry < 0) continue;
-            if (!original.count(entry) && !keep(entry, job_of.count(n) ? job_of[n]->pictures.front().path : "")) return false;
-            own_original[entry] = original[entry];
-            own_made[entry] = made.count(entry) ? made[entry] : original[entry];
+            if (!original.count(entry)) return false;
+            own_original[entry] = original.at(entry);
+            own_made[entry] = made.count(entry) ? made.at(entry) : original.at(entry);
         }
         const uint8_t* table = job_of.count(n) ? job_of[n]->palette_table : portraits[size_t(n - FIRST_PORTRAIT)].palette_table;
         if (!decode_alone(n, own_original, table, view.original, view.original_frames) ||
@@ -260,10 +314,16 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
             return false;
         }
     }
-    // Each given picture's changes came out as asked.
+    return true;
+}
+
+// Each given picture's changes came out as asked.
+bool check_asked(const std::vector<composite_job>& jobs, const std::map<int, composite_views>& views,
+                 refused_pictures& refused) {
+    bool good = true;
     for (const composite_job& job : jobs)
         for (const composite_picture& picture : job.pictures) {
-            const composite_views& view = views[job.n];
+            const composite_views& view = views.at(job.n);
             if (picture.frame > 0 && size_t(picture.frame) > view.made_frames.size()) continue;
             const std::vector<uint8_t>& made_frame = frame_of(view.made, view.made_frames, picture.frame);
             for (size_t d = 0; d < picture.indices.size() && d < made_frame.size(); ++d)
@@ -275,8 +335,57 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
                     break;
                 }
         }
-    if (!good) return false;
+    return good;
+}
 
+// The notes of a job's edit: colours mapped, background changed under parts, the
+// portraits its parts change too.
+void note_job(const composite_job& job, const std::map<int, composite_views>& views, const std::set<int>& changed_records,
+              const std::map<int, uint64_t>& under_part, entry_edit& edit) {
+    const int n = job.n;
+    for (const composite_picture& p : job.pictures) edit.said.insert(edit.said.end(), p.said.begin(), p.said.end());
+    if (job.mapped)
+        edit.notes.push_back(plural(job.mapped, "pixel", "pixels") + " mapped to the nearest colours of the entry's palette");
+    if (under_part.count(n))
+        edit.notes.push_back(plural(under_part.at(n), "pixel", "pixels") +
+                             " under transparent pixels of its parts change its background, which every frame shows");
+    if (n < FIRST_PORTRAIT || !changed_records.count(overlay_of(n))) return;
+    std::string names;
+    for (const auto& [m, other] : views)
+        if (m != n && overlay_of(m) == overlay_of(n) && other.changed()) {
+            names += (names.empty() ? "" : ", ") + entry_name(m);
+            edit.sharing.push_back(m);
+        }
+    if (!names.empty())
+        edit.notes.push_back("its parts change " + names + " too: they share overlay record " + std::to_string(overlay_of(n)));
+}
+
+}  // namespace
+
+bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& archive, const uint8_t* index_table,
+                          const std::vector<portrait_state>& portraits, std::vector<entry_edit>& edits,
+                          refused_pictures& refused) {
+    record_map original, made;
+    if (!keep_records(jobs, archive, index_table, original, refused)) return false;
+    asking a(original);
+    std::map<int, uint64_t> under_part;
+    if (!gather_asks(jobs, original, a, under_part, refused) || !say_conflicts(a, refused)) return false;
+    std::set<int> changed_records;
+    apply_asks(a, original, made, changed_records);
+    // Portraits that share a changed overlay record: theirs too, for their views.
+    for (int k = 0; k < PORTRAITS; ++k) {
+        const int n = FIRST_PORTRAIT + k;
+        std::string why;
+        if (!original.count(n) && changed_records.count(overlay_of(n)) && portraits[size_t(k)].picture &&
+            !record_of(archive, index_table, n, original[n], why)) {
+            report("%s cannot be decoded from its records alone, so no change to it is made\n", entry_name(n).c_str());
+            return false;
+        }
+    }
+    std::map<int, const composite_job*> job_of;
+    std::map<int, composite_views> views;
+    if (!decode_views(jobs, portraits, original, made, changed_records, job_of, views) || !check_asked(jobs, views, refused))
+        return false;
     for (auto& [n, view] : views) {
         entry_edit edit;
         edit.entry = n;
@@ -292,25 +401,7 @@ bool make_composite_edits(const std::vector<composite_job>& jobs, byte_source& a
         if (changed_records.count(n)) edit.record = made[n];
         edit.description = std::string(n >= FIRST_PORTRAIT && n <= LAST_PORTRAIT ? "portrait" : "sheet") + ", " +
                            size_text(view.made.width, view.made.height);
-        if (job) {
-            for (const composite_picture& p : job->pictures) edit.said.insert(edit.said.end(), p.said.begin(), p.said.end());
-            if (job->mapped)
-                edit.notes.push_back(plural(job->mapped, "pixel", "pixels") + " mapped to the nearest colours of the entry's palette");
-            if (under_part.count(n))
-                edit.notes.push_back(plural(under_part[n], "pixel", "pixels") +
-                                     " under transparent pixels of its parts change its background, which every frame shows");
-            if (n >= FIRST_PORTRAIT && changed_records.count(overlay_of(n))) {
-                std::vector<std::string> others;
-                for (const auto& [m, other] : views)
-                    if (m != n && overlay_of(m) == overlay_of(n) && other.changed()) others.push_back(entry_name(m));
-                if (!others.empty()) {
-                    std::string names;
-                    for (size_t i = 0; i < others.size(); ++i) names += (i ? ", " : "") + others[i];
-                    edit.notes.push_back("its parts change " + names + " too: they share overlay record " +
-                                         std::to_string(overlay_of(n)));
-                }
-            }
-        }
+        if (job) note_job(*job, views, changed_records, under_part, edit);
         edits.push_back(std::move(edit));
     }
     // The overlay records changed: their entries keep showing what they showed.

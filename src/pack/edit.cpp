@@ -35,16 +35,27 @@ uint8_t nearest_index(const uint8_t* rgb, const shown_picture& shown, uint32_t c
     return uint8_t(best);
 }
 
+// Which of a palette picture's entries its pixels use: a palette is the colours the
+// pixels use, and an entry no pixel uses is not part of the picture.
+std::vector<bool> used_entries(const user_picture& given) {
+    std::vector<bool> used(given.palette_entries(), false);
+    for (const uint8_t index : given.indices)
+        if (index < used.size()) used[index] = true;
+    return used;
+}
+
 // Whether a palette picture is a palette edit: the file holds as many palette entries as
-// the entry shows, and among them a colour the entry's palette does not have (a palette
-// editor's change). A palette of another length, or of the entry's colours in another
-// order, is an editor's own arrangement of the colours it saves.
+// the entry shows, and a pixel uses one of a colour the entry's palette does not have (a
+// palette editor's change). A palette of another length, or whose used colours are the
+// entry's in another order, is an editor's own arrangement of the colours it saves, as
+// is one padded with colours no pixel uses.
 bool is_palette_edit(const user_picture& given, const shown_picture& shown, uint32_t colours) {
     if (!given.indexed || given.palette_entries() != colours) return false;
     std::unordered_map<uint32_t, bool> in;
     for (uint32_t i = 0; i < colours; ++i) in[key_of(&shown.palette[3 * i])] = true;
+    const std::vector<bool> used = used_entries(given);
     for (uint32_t i = 0; i < colours; ++i)
-        if (!in.count(key_of(&given.palette[3 * i]))) return true;
+        if (used[i] && !in.count(key_of(&given.palette[3 * i]))) return true;
     return false;
 }
 
@@ -53,7 +64,7 @@ bool is_palette_edit(const user_picture& given, const shown_picture& shown, uint
 bool indices_by_colour(const user_picture& given, const shown_picture& shown, uint32_t colours, bool nearest,
                        std::vector<uint8_t>& indices, uint64_t& mapped, std::string& refusal) {
     const uint64_t area = uint64_t(given.width) * given.height;
-    std::unordered_map<uint32_t, uint8_t> lowest;
+    std::unordered_map<uint32_t, uint8_t> lowest, nearest_of;
     for (uint32_t i = colours; i-- > 0;) lowest[key_of(&shown.palette[3 * i])] = uint8_t(i);
     indices.resize(size_t(area));
     uint64_t missing = 0, first_missing = 0;
@@ -74,8 +85,9 @@ bool indices_by_colour(const user_picture& given, const shown_picture& shown, ui
             continue;
         }
         if (nearest) {
-            // Each colour's nearest is found once.
-            indices[i] = lowest[key_of(rgb)] = nearest_index(rgb, shown, colours);
+            // Each colour's nearest is found once; every pixel of it is counted.
+            const auto known = nearest_of.find(key_of(rgb));
+            indices[i] = known != nearest_of.end() ? known->second : (nearest_of[key_of(rgb)] = nearest_index(rgb, shown, colours));
             ++mapped;
             continue;
         }
@@ -131,10 +143,12 @@ bool take_palette_and_indices(const user_picture& given, const original_entry& o
     uint32_t needed = 0;
     uint64_t rounded = 0;
     const bool palette_edit = !nearest && is_palette_edit(given, shown, colours);
+    uint32_t changed = 0;
     if (palette_edit) {
         const uint32_t given_colours = std::min(given.palette_entries(), colours);
+        const std::vector<bool> used = used_entries(given);
         for (uint32_t i = 0; i < given_colours; ++i) {
-            if (std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
+            if (!used[i] || std::memcmp(&given.palette[3 * i], &shown.palette[3 * i], 3) == 0) continue;
             bool inexact = false;
             const uint16_t word = nearest_colour_word(&given.palette[3 * i], inexact);
             rounded += inexact;
@@ -143,7 +157,11 @@ bool take_palette_and_indices(const user_picture& given, const original_entry& o
             if (std::memcmp(shows, &shown.palette[3 * i], 3) == 0) continue;
             table[i] = word;
             needed = i + 1;
+            ++changed;
         }
+        edit.notes.push_back("its palette is taken as an edit of the entry's: " +
+                             plural(changed, "colour a pixel uses changes", "colours its pixels use change") +
+                             " (the indices are taken as the file has them)");
     }
     uint64_t mapped = 0;
     if (palette_edit)

@@ -38,6 +38,7 @@ struct entry_edit {
     uint64_t stored = 0;
     uint32_t record_size = 0;
     std::vector<std::string> notes;  // said of the entry when it is replaced
+    std::vector<int> sharing;        // the portraits a change to its shared parts changes too
     std::vector<std::string> said;   // said of the picture whether it is replaced or not
     std::string description;   // "8-bit, 320 x 240"
 };

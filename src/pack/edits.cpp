@@ -14,6 +14,7 @@
 #include "pack/composite.h"
 #include "pack/shown_hash.h"
 #include "pack/text.h"
+#include "disc/read/medium.h"
 #include "platform/report.h"
 
 namespace {
@@ -263,7 +264,7 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, pi
     case index_load::loaded: break;
     case index_load::read_error: return false;  // the source's failure says why
     case index_load::not_an_archive:
-        report("%s is not an archive (it does not begin with SIFF)\n", source.name());
+        report("%s is not %s\n", source.name(), AN_ARCHIVE);
         return false;
     }
     if (buffers.index_entries < ENTRY_COUNT) {

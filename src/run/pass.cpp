@@ -6,6 +6,7 @@
 
 #include "archive/container.h"
 #include "bitmap/bmp_file.h"
+#include "disc/read/medium.h"
 #include "platform/report.h"
 #include "run/entry_output.h"
 #include "run/listing.h"
@@ -185,7 +186,7 @@ int end_pass(pass_state& state, pass_result result) {
         break;
     case pass_result::not_an_archive:
         // A file that is no archive is a failure, not an empty success.
-        report("%s is not an archive (it does not begin with SIFF)\n", state.archive->name());
+        report("%s is not %s\n", state.archive->name(), AN_ARCHIVE);
         status = 1;
         break;
     case pass_result::failed:

@@ -169,11 +169,13 @@ TEST_F(Editors, EditsComeBackAsSaved) {
     // A direct-colour picture as GIMP's R5G6B5 BMP, a pixel changed.
     shell(gimp(gimp_load(bmp + "/CGKWZ038.BMP", "(gimp-drawable-set-pixel drawable 3 4 3 #(200 40 16)) (file-bmp-save2 "
                          "RUN-NONINTERACTIVE image drawable \"" + edits + "/CGKWZ038.BMP\" \"x\" 0 1 0)")));
-    // A sheet: a background pixel of its picture, a part's pixel of its frame 2.
+    // A sheet: a background pixel of its picture, and in its frame 2 the same background
+    // pixel alike and a part's pixel (two files that show one stored pixel must agree).
     const rgb sheet_colour = bmp_palette_entry(sample::read_file(bmp + "/CGKWZ2B4.BMP"), 9);
     const std::string sheet_point = fill_colour(sheet_colour);
     shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ2B4.BMP' -fill '" + sheet_point + "' -draw 'point 2,2' '" + edits + "/CGKWZ2B4.BMP'");
-    shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ2B4_02.BMP' -fill '" + sheet_point + "' -draw 'point 130,30' '" + edits + "/CGKWZ2B4_02.BMP'");
+    shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ2B4_02.BMP' -fill '" + sheet_point + "' -draw 'point 2,2' -draw 'point 130,30' '" +
+          edits + "/CGKWZ2B4_02.BMP'");
     const std::string made = area.path("made.kwz");
     const run_result r = area.pack(made, {edits});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -186,10 +188,9 @@ TEST_F(Editors, EditsComeBackAsSaved) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(same_picture(decode_bmp_strictly(after.at(name)), decode_image(sample::read_file(edits + "/" + name))));
     }
-    // Frame 2 as edited, with the background pixel its picture's edit changed.
-    picture frame2 = decode_image(sample::read_file(edits + "/CGKWZ2B4_02.BMP"));
-    frame2.pixels[2 * size_t(frame2.width) + 2] = decode_image(sample::read_file(edits + "/CGKWZ2B4.BMP")).at(2, 2);
-    EXPECT_TRUE(same_picture(decode_bmp_strictly(after.at("CGKWZ2B4_02.BMP")), frame2));
+    // Frame 2 as edited.
+    EXPECT_TRUE(same_picture(decode_bmp_strictly(after.at("CGKWZ2B4_02.BMP")),
+                             decode_image(sample::read_file(edits + "/CGKWZ2B4_02.BMP"))));
     EXPECT_EQ(pixels_differing(decode_bmp(before.at("CGKWZ2B4_01.BMP")), decode_bmp(after.at("CGKWZ2B4_01.BMP"))), 1);
     EXPECT_EQ(pixels_differing(decode_bmp(before.at("CGKWZ2B4_02.BMP")), decode_bmp(after.at("CGKWZ2B4_02.BMP"))), 2);
     // The 16-bit picture as GIMP saved it, each colour the archive's nearest.
@@ -246,7 +247,6 @@ TEST_F(Editors, WhatIsNotTakenAsItIsIsSaid) {
     EXPECT_FALSE(fs::exists(made));
     r = area.t.run_as(pack_executable(), {"--nearest", "-o", made, area.original, text});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find(" pixels mapped to the nearest colours of the entry's palette\n"), std::string::npos) << r.out;
     const picture packed = decode_bmp_strictly(files_in(area.extract(made, "nearest")).at("CGKWZ030.BMP"));
     const bytes original_file = sample::read_file(bmp + "/CGKWZ030.BMP");
     std::set<std::tuple<int, int, int>> palette;
@@ -254,6 +254,13 @@ TEST_F(Editors, WhatIsNotTakenAsItIsIsSaid) {
         const rgb c = bmp_palette_entry(original_file, i);
         palette.insert({c.r, c.g, c.b});
     }
+    // Every pixel of a colour the palette does not have is counted, not every colour.
+    size_t mapped = 0;
+    for (const rgb& c : decode_image(sample::read_file(text + "/CGKWZ030.PNG")).pixels) mapped += !palette.count({c.r, c.g, c.b});
+    ASSERT_GT(mapped, 16u);
+    EXPECT_NE(r.out.find(": " + std::to_string(mapped) + " pixels mapped to the nearest colours of the entry's palette\n"),
+              std::string::npos)
+        << r.out;
     for (const rgb& c : packed.pixels) EXPECT_TRUE(palette.count({c.r, c.g, c.b}));
 
     // A pixel made transparent, its colour kept; a file no entry's beside the pictures.

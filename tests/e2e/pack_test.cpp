@@ -80,6 +80,9 @@ struct kind_edit {
     std::string note;       // a line said before the replaced line
 };
 
+// A palette edit changes one colour that pixels use.
+const std::string PALETTE_EDIT = "its palette is taken as an edit of the entry's: 1 colour a pixel uses changes (the indices are taken as the file has them)";
+
 TEST(Pack, EditsOfEachKindComeBackExactly) {
     tool_run scratch;
     const bytes archive = sample::read_file(sample_archive(scratch));
@@ -90,7 +93,7 @@ TEST(Pack, EditsOfEachKindComeBackExactly) {
         {"bmp/CGKWZ000.BMP", "CGKWZ000.BMP", "8-bit", "pixel 3 4 7", ""},
         {"png/CGKWZ001.PNG", "CGKWZ001.PNG", "8-bit", "rgb-pixel 7 7 {other}", ""},
         {"png/CGKWZ002.PNG", "CGKWZ002.PNG", "8-bit", "pixel 4 4 3 --interlace", ""},
-        {"bmp/CGKWZ003.BMP", "CGKWZ003.BMP", "8-bit", "palette 7 F80000", ""},
+        {"bmp/CGKWZ003.BMP", "CGKWZ003.BMP", "8-bit", "palette 7 F80000", PALETTE_EDIT},
         {"png/CGKWZ030.PNG", "CGKWZ030.PNG", "4-bit", "pixel 1 1 5", ""},
         {"bmp/CGKWZ031.BMP", "CGKWZ031.BMP", "4-bit", "rgb-pixel 7 7 {other}", ""},
         {"png/CGKWZ032.PNG", "CGKWZ032.PNG", "4-bit", "pixel 2 3 9 --bits 4", ""},
@@ -99,9 +102,9 @@ TEST(Pack, EditsOfEachKindComeBackExactly) {
         {"bmp/CGKWZ039.BMP", "CGKWZ039.BMP", "direct colour", "rgb-pixel 0 0 08F800", ""},
         {"png/CGKWZ03A.PNG", "CGKWZ03A.PNG", "direct colour", "rgb-pixel 1 1 FF0001",
          "1 pixel rounded to the archive's 15-bit colours"},
-        {"png/CGKWZ098.PNG", "CGKWZ098.PNG", "screen", "palette 3 F80000", ""},
+        {"png/CGKWZ098.PNG", "CGKWZ098.PNG", "screen", "palette 3 F80000", PALETTE_EDIT},
         {"bmp/CGKWZ099.BMP", "CGKWZ099.PNG", "screen", "rgb-pixel 7 7 {other}", ""},
-        {"png/CGKWZ09A.PNG", "CGKWZ09A.PNG", "screen", "palette 4 00F800 --bits 4", ""},
+        {"png/CGKWZ09A.PNG", "CGKWZ09A.PNG", "screen", "palette 4 00F800 --bits 4", PALETTE_EDIT},
     };
     std::string expected_out;
     std::map<std::string, picture> wanted;
@@ -192,33 +195,43 @@ TEST(Pack, AnEditedPaletteIsTakenOnlyWhereNoLaterEntryInheritsTheChange) {
     pack_area area(inheriting_archive());
     const std::string bmp = area.extract(area.original, "bmp");
     const std::string red = "F80000";
-    const rgb old12 = colour_of(skewed_palette(16, 1)[12]);
+    const rgb old14 = colour_of(skewed_palette(16, 1)[14]);
     struct palette_case {
         const char* file;
         int entry;
+        const char* pixel;  // a pixel given that index first, or none
         int status;
         std::string out;  // {P} is the edited file, {NEW} the new archive
         std::string err;
     };
+    const std::string taken = "tivoka-pack: {P}: its palette is taken as an edit of the entry's: 1 colour a pixel uses "
+                              "changes (the indices are taken as the file has them)\n";
     const std::vector<palette_case> table = {
         // Entry 1 overwrites entries 0-7 of the palette table: nothing later changes.
-        {"CGKWZ000.BMP", 3, 0, "tivoka-pack: CGKWZ000 replaced by {P} (8-bit, 4 x 3)\n", ""},
-        // Entry 1 shows entry 12 as entry 0 leaves it.
-        {"CGKWZ000.BMP", 12, 1, "",
-         "tivoka-pack: {P}: its palette would change what later entries show: CGKWZ001 (CGKWZ001: palette entry 12 "
-         "would show #F80000 rather than #" + hex(old12) + ")\n"
+        {"CGKWZ000.BMP", 3, "", 0, taken + "tivoka-pack: CGKWZ000 replaced by {P} (8-bit, 4 x 3)\n", ""},
+        // Entry 1 shows entry 14 as entry 0 leaves it.
+        {"CGKWZ000.BMP", 14, "", 1, "",
+         "tivoka-pack: {P}: its palette would change what later entries show: CGKWZ001 (CGKWZ001: palette entry 14 "
+         "would show #F80000 rather than #" + hex(old14) + ")\n"
          "tivoka-pack: {NEW} not written: it would not decode as it should\n"},
-        // Entry 2 has a palette of its own: entry 1's may grow.
-        {"CGKWZ001.BMP", 20, 0,
-         "tivoka-pack: {P}: its palette grows from 8 to 21 colours\n"
+        // Entry 2 has a palette of its own: entry 1's may grow, for a pixel of index 20.
+        {"CGKWZ001.BMP", 20, "pixel 0 0 20", 0,
+         taken + "tivoka-pack: {P}: its palette grows from 8 to 21 colours\n"
          "tivoka-pack: CGKWZ001 replaced by {P} (8-bit, 4 x 3)\n", ""},
+        // An entry no pixel uses is no part of the picture: nothing changes.
+        {"CGKWZ000.BMP", 12, "", 0, "", ""},
     };
     int run = 0;
     for (const palette_case& c : table) {
         SCOPED_TRACE(std::string(c.file) + " entry " + std::to_string(c.entry));
         const std::string folder = area.folder("edit" + std::to_string(run));
         const std::string edited = folder + "/" + c.file, made = area.folder("new" + std::to_string(run++)) + "/CG.KWZ";
-        edit(bmp + "/" + c.file, edited, "palette " + std::to_string(c.entry) + " " + red);
+        if (*c.pixel) {
+            edit(bmp + "/" + c.file, edited, c.pixel);
+            edit(edited, edited, "palette " + std::to_string(c.entry) + " " + red);
+        } else {
+            edit(bmp + "/" + c.file, edited, "palette " + std::to_string(c.entry) + " " + red);
+        }
         const run_result r = area.pack(made, {edited});
         auto filled = [&](std::string text) {
             for (const auto& [key, value] : {std::pair<std::string, std::string>{"{P}", tool_path(edited)}, {"{NEW}", tool_path(made)}})
@@ -232,8 +245,14 @@ TEST(Pack, AnEditedPaletteIsTakenOnlyWhereNoLaterEntryInheritsTheChange) {
             EXPECT_FALSE(fs::exists(made));
             continue;
         }
-        EXPECT_EQ(r.out, console(filled(c.out) + "tivoka-pack: 1 picture replaced, 0 unchanged; " + tool_path(made) +
-                                 " " + size_of(made) + " bytes\n"));
+        const bool replaced = !c.out.empty();
+        EXPECT_EQ(r.out, console(filled(c.out) + (replaced ? "tivoka-pack: 1 picture replaced, 0 unchanged; "
+                                                            : "tivoka-pack: 0 pictures replaced, 1 unchanged; ") +
+                                 tool_path(made) + " " + size_of(made) + " bytes\n"));
+        if (!replaced) {
+            EXPECT_TRUE(sample::read_file(made) == sample::read_file(area.original));
+            continue;
+        }
         const std::string again = area.extract(made, "again" + std::to_string(run));
         for (const auto& [name, content] : files_in(again)) {
             if (name != c.file) {
@@ -367,6 +386,19 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
         {"an 8-bit picture for a 4-bit entry",
          [&](pack_area&, const std::string& b, const std::string&) { return one(b + "/CGKWZ000.BMP", "CGKWZ030.BMP", "pixel 0 0 200"); },
          [&](const std::string& p) { return p + ": " + colours_not_in(bmp + "/CGKWZ030.BMP", made_pictures.back()); }},
+        // ImageMagick runs each row on through its padding (to 100 pixels here), which is
+        // dropped; one pixel further is refused.
+        {"an RLE8 run past the row's padding",
+         [&](pack_area&, const std::string& b, const std::string&) {
+             bytes file = sample::read_file(b + "/CGKWZ000.BMP");
+             file.resize(u32le(file, 10));
+             file[30] = 1;
+             for (uint8_t byte : {0x04, 0x07, 0x65, 0x05, 0x00, 0x01}) file.push_back(byte);
+             const std::string target = area.folder("r" + std::to_string(made_count++)) + "/CGKWZ000.BMP";
+             sample::write_file(target, file);
+             return std::vector<std::string>{target};
+         },
+         [](const std::string& p) { return p + ": its RLE data runs past the end of row 60 at column 97 (its rows are 97 pixels wide)"; }},
     };
     for (const refusal_case& c : table) {
         SCOPED_TRACE(c.name);

@@ -53,10 +53,8 @@ bool open_on_medium(const medium_root& root, const std::string& name, opened_arc
         const size_t slash = root.path.find_last_of(PATH_SEPARATORS);
         if (equal_ignoring_case(root.path.substr(slash == std::string::npos ? 0 : slash + 1), name))
             return open_archive_file(root.path, archive);
-        report(
-                     "%s is neither a disc image (no ISO 9660 file system) nor an archive (it does not "
-                     "begin with SIFF)\n",
-                     root.path.c_str());
+        report("%s is neither a disc image (no ISO 9660 file system) nor %s\n", root.path.c_str(),
+               AN_ARCHIVE);
         return false;
     }
     std::string directory = root.path;

@@ -16,6 +16,9 @@ struct opened_archive {
 };
 
 constexpr const char* ARCHIVE_NAME = "CG.KWZ";
+// What is said of a file that is no archive: "X is not an archive (it does not begin
+// with SIFF)".
+constexpr const char* AN_ARCHIVE = "an archive (it does not begin with SIFF)";
 
 // What stands for a drive letter or a path: a directory, a disc image or drive to read
 // as a disc, or the archive itself.
