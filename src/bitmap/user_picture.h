@@ -21,7 +21,9 @@ struct user_picture {
     // Pixels not wholly opaque, whose colours are taken as the file stores them: how
     // many, and the first.
     uint64_t translucent = 0, first_translucent = 0;
+    std::vector<bool> see_through;  // a flag a pixel once any is not wholly opaque
     uint32_t palette_entries() const { return uint32_t(palette.size() / 3); }
+    bool is_see_through(uint64_t i) const { return i < see_through.size() && see_through[size_t(i)]; }
 };
 
 // Pixel x of a row of `depth`-bit indices, the leftmost in the highest bits, as both BMP
@@ -39,7 +41,11 @@ bool colours_of_indices(user_picture& picture, std::string& why);
 
 // Pixel i is not wholly opaque.
 inline void note_alpha(user_picture& picture, uint64_t i) {
-    if (picture.translucent++ == 0) picture.first_translucent = i;
+    if (picture.translucent++ == 0) {
+        picture.first_translucent = i;
+        picture.see_through.resize(size_t(uint64_t(picture.width) * picture.height));
+    }
+    if (i < picture.see_through.size()) picture.see_through[size_t(i)] = true;
 }
 
 // The size's " is larger than any picture of the archive (at most N pixels)".

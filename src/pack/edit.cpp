@@ -67,7 +67,7 @@ bool indices_by_colour(const user_picture& given, const shown_picture& shown, ui
     std::unordered_map<uint32_t, uint8_t> lowest, nearest_of;
     for (uint32_t i = colours; i-- > 0;) lowest[key_of(&shown.palette[3 * i])] = uint8_t(i);
     indices.resize(size_t(area));
-    uint64_t missing = 0, first_missing = 0;
+    uint64_t missing = 0, first_missing = 0, erased = 0;
     mapped = 0;
     for (uint64_t i = 0; i < area; ++i) {
         const uint8_t* rgb = &given.rgb[3 * i];
@@ -92,11 +92,18 @@ bool indices_by_colour(const user_picture& given, const shown_picture& shown, ui
             continue;
         }
         if (missing++ == 0) first_missing = i;
+        erased += given.is_see_through(i);
     }
     if (missing == 0) return true;
     refusal = "colour " + colour_text(&given.rgb[3 * first_missing]) + " at " + at_text(first_missing, given.width) +
               " is not in the entry's palette";
     if (missing > 1) refusal += " (nor are the colours of " + plural(missing - 1, "more pixel", "more pixels") + ")";
+    // An eraser leaves a colour no one chose (often black) under pixels made transparent,
+    // which no picture of the archive can be.
+    if (erased > 0)
+        refusal += ": " + std::string(erased == missing ? (missing == 1 ? "it was" : "they were") : plural(erased, "of them was", "of them were")) +
+                   " made transparent, which the archive's pictures cannot be";
+    refusal += "; paint with the entry's colours, or give --nearest";
     return false;
 }
 

@@ -131,28 +131,25 @@ bool write_new_archive(image_job& job, staged_files& staged, disc_file_source& s
     const uint64_t archive_end = plan.archive_first + plan.archive_sectors - 1;
     std::vector<uint8_t> data, now;
     const uint64_t old_last = plan.old_first + plan.old_sectors - 1;
-    for (const sector_range& run : changed_sectors(plan, made)) {
-        data.assign(size_t(run.count) * SECTOR, 0);
+    // The sectors of a run a piece at a time, so that a moved archive is never held whole.
+    auto write_piece = [&](uint64_t first, uint64_t count) {
+        data.assign(size_t(count) * SECTOR, 0);
         now.assign(data.size(), 0);
         // Each sector as it is, the new archive's bytes over it.
-        const uint64_t held = run.first < plan.original_sectors ? std::min(run.count, plan.original_sectors - run.first) : 0;
+        const uint64_t held = first < plan.original_sectors ? std::min(count, plan.original_sectors - first) : 0;
         uint64_t bad = 0;
         if (held && plan.place != archive_place::moved &&
-            !read_disc_sectors(staged_archive.track, run.first, uint32_t(held), now.data(), &bad))
-            return staging_failed();
+            !read_disc_sectors(staged_archive.track, first, uint32_t(held), now.data(), &bad))
+            return false;
         data = now;
-        const uint64_t from = (run.first - plan.archive_first) * SECTOR;
-        const uint64_t length = std::min<uint64_t>(run.count * SECTOR, plan.archive_bytes - std::min(from, plan.archive_bytes));
-        for (uint64_t done = 0; done < length;) {
-            const uint32_t piece = uint32_t(std::min<uint64_t>(length - done, 1 << 20));
-            if (made.read(from + done, data.data() + done, piece) != int64_t(piece)) return staging_failed();
-            done += piece;
-        }
+        const uint64_t from = (first - plan.archive_first) * SECTOR;
+        const uint64_t length = std::min<uint64_t>(count * SECTOR, plan.archive_bytes - std::min(from, plan.archive_bytes));
+        if (length && made.read(from, data.data(), uint32_t(length)) != int64_t(length)) return false;
         // Only the sectors whose bytes change are made again (and on growth the old last
         // one, whose end marks move), so that every other keeps its frame as it is.
-        for (uint64_t k = 0; k < run.count;) {
+        for (uint64_t k = 0; k < count;) {
             auto differs = [&](uint64_t i) {
-                const uint64_t s = run.first + i;
+                const uint64_t s = first + i;
                 return s >= plan.original_sectors || plan.place == archive_place::moved ||
                        (plan.place == archive_place::grown && s == old_last) ||
                        std::memcmp(data.data() + i * SECTOR, now.data() + i * SECTOR, SECTOR) != 0;
@@ -162,14 +159,18 @@ bool write_new_archive(image_job& job, staged_files& staged, disc_file_source& s
                 continue;
             }
             uint64_t end = k + 1;
-            while (end < run.count && differs(end)) ++end;
-            if (!sectors.write(run.first + k, end - k, data.data() + k * SECTOR, plan.archive_first, archive_end))
-                return staging_failed();
+            while (end < count && differs(end)) ++end;
+            if (!sectors.write(first + k, end - k, data.data() + k * SECTOR, plan.archive_first, archive_end)) return false;
             for (uint64_t i = k; i < end; ++i)
-                job.sums.sectors[size_t(run.first + i)] = crc_of(0, data.data() + i * SECTOR, SECTOR);
+                job.sums.sectors[size_t(first + i)] = crc_of(0, data.data() + i * SECTOR, SECTOR);
             k = end;
         }
-    }
+        return true;
+    };
+    constexpr uint64_t PIECE_SECTORS = 512;  // 1 MB
+    for (const sector_range& run : changed_sectors(plan, made))
+        for (uint64_t done = 0; done < run.count; done += PIECE_SECTORS)
+            if (!write_piece(run.first + done, std::min(PIECE_SECTORS, run.count - done))) return staging_failed();
     for (const auto& [s, bytes] : plan.changed) {
         if (!sectors.write(s, 1, bytes.data(), 0, UINT64_MAX)) return staging_failed();
         job.sums.sectors[size_t(s)] = crc_of(0, bytes.data(), SECTOR);

@@ -33,6 +33,14 @@ constexpr size_t NAMES_SAID = 8;  // in a line that names files passed over
 const char* const NO_ENTRYS_NAME =
     "its name is no entry's picture (CGKWZ000 to CGKWZ60E, a frame of one as CGKWZ2B4_01, .BMP or .PNG)";
 
+// A line's list of names: the first few, and how many more.
+std::string some_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < NAMES_SAID; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > NAMES_SAID) text += " and " + std::to_string(names.size() - NAMES_SAID) + " more";
+    return text;
+}
+
 // A folder's files: each entry's picture or frame is given; its animations and the
 // gallery's page are passed over without a word, anything else in one line.
 bool gather_folder(const std::string& argument, std::vector<given_picture>& out) {
@@ -52,13 +60,16 @@ bool gather_folder(const std::string& argument, std::vector<given_picture>& out)
             passed_over.push_back(name);
         }
     }
-    if (!passed_over.empty()) {
-        std::string text;
-        for (size_t i = 0; i < passed_over.size() && i < NAMES_SAID; ++i) text += (i ? ", " : "") + passed_over[i];
-        if (passed_over.size() > NAMES_SAID) text += " and " + std::to_string(passed_over.size() - NAMES_SAID) + " more";
+    if (!passed_over.empty())
         report("%s: %s passed over, no entry's picture: %s\n", argument.c_str(),
-               plural(passed_over.size(), "file", "files").c_str(), text.c_str());
-    }
+               plural(passed_over.size(), "file", "files").c_str(), some_names(passed_over).c_str());
+    // Only the folder's own files are read: a subfolder may hold older saves of the same
+    // pictures, and nothing says which to take.
+    std::vector<std::string> folders = folders_in(folder);
+    std::sort(folders.begin(), folders.end());
+    if (!folders.empty())
+        report("%s: %s passed over, as only the pictures directly in a folder are read (name one to pack it): %s\n",
+               argument.c_str(), plural(folders.size(), "subfolder", "subfolders").c_str(), some_names(folders).c_str());
     if (taken > 0) return true;
     // A folder named like a picture, or the wrong folder: nothing would be packed.
     report("%s: a folder that holds no entry's picture (CGKWZ000 to CGKWZ60E, .BMP or .PNG)\n", argument.c_str());

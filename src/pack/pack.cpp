@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "archive/container.h"
 #include "archive/new_archive.h"
@@ -76,7 +77,7 @@ bool check_outputs(pack_run& run) {
         return false;
     }
     if (!gather_pictures(run.options.pictures, run.given, run.refused)) {
-        say_refused_run(run.refused, run.given.size(), output);
+        say_refused_run(run.refused, run.given, output);
         return false;
     }
     if (!open_original(run.options.original, run.original)) return false;
@@ -264,7 +265,7 @@ bool make_new_archive(pack_run& run) {
             report("%s not written: its staged copy cannot be read back: %s\n", shown_name(run.options.output).c_str(),
                    read_failure_text(watched.failure()).c_str());
         else if (!run.refused.empty())
-            say_refused_run(run.refused, run.given.size(), run.options.output);
+            say_refused_run(run.refused, run.given, run.options.output);
         return false;
     }
     std::vector<uint8_t> head(ARCHIVE_HEADER_LENGTH + INDEX_TABLE_SIZE);
@@ -298,25 +299,32 @@ bool make_new_archive(pack_run& run) {
 // What was replaced, and what was written.
 int sum_up(pack_run& run) {
     size_t replaced = 0, unchanged = 0;
+    std::set<int> replaced_entries, sharing;
     for (const entry_edit& edit : run.edits.edits) {
         if (!edit.given) continue;
         for (const std::string& line : edit.said) std::printf("tivoka-pack: %s: %s\n", shown_name(edit.file).c_str(), line.c_str());
         (edit.changed ? replaced : unchanged) += edit.pictures;
         if (!edit.changed) continue;
+        replaced_entries.insert(edit.entry);
+        sharing.insert(edit.sharing.begin(), edit.sharing.end());
         for (const std::string& note : edit.notes)
             std::printf("tivoka-pack: %s: %s\n", shown_name(edit.file).c_str(), note.c_str());
         std::printf("tivoka-pack: %s replaced by %s (%s)\n", entry_name(edit.entry).c_str(), shown_name(edit.file).c_str(),
                     edit.description.c_str());
     }
+    // The entries nobody gave that change with a given one's shared parts, counted once.
+    for (const int n : replaced_entries) sharing.erase(n);
+    std::string pictures_replaced = plural(replaced, "picture", "pictures") + " replaced";
+    if (!sharing.empty())
+        pictures_replaced += std::string(replaced == 1 ? " (its part is shared by " : " (their parts are shared by ") +
+                             std::to_string(sharing.size()) + " more)";
     if (!run.is_image()) {
-        std::printf("tivoka-pack: %s replaced, %zu unchanged; %s %llu bytes\n",
-                    plural(replaced, "picture", "pictures").c_str(), unchanged, shown_name(run.options.output).c_str(),
-                    static_cast<unsigned long long>(run.new_length));
+        std::printf("tivoka-pack: %s, %zu unchanged; %s %llu bytes\n", pictures_replaced.c_str(), unchanged,
+                    shown_name(run.options.output).c_str(), static_cast<unsigned long long>(run.new_length));
     } else {
         for (const std::string& line : image_notes(run.image, run.archive_changed))
             std::printf("tivoka-pack: %s\n", line.c_str());
-        std::printf("tivoka-pack: %s, %s replaced\n", image_written_text(run.image).c_str(),
-                    plural(replaced, "picture", "pictures").c_str());
+        std::printf("tivoka-pack: %s, %s\n", image_written_text(run.image).c_str(), pictures_replaced.c_str());
     }
     if (run.staged.interrupted())
         std::printf("tivoka-pack: %s was being published when the run was interrupted; it was finished first\n",

@@ -40,8 +40,13 @@ std::string difference_of(const shown_picture& got, const shown_picture& wanted)
     }
     for (size_t i = 0; i < got.pixels.size(); ++i) {
         if (got.pixels[i] == wanted.pixels[i]) continue;
-        std::string text = pixel_text(i, got.width) + " would have index " + std::to_string(got.pixels[i]) +
-                           " rather than " + std::to_string(wanted.pixels[i]);
+        // Said in colours, which an editor shows, with the indices behind them.
+        auto shows = [](const shown_picture& p, uint8_t index) {
+            if (3 * size_t(index) + 3 > p.palette.size()) return "index " + std::to_string(index);
+            return colour_text(&p.palette[3 * size_t(index)]) + " (index " + std::to_string(index) + ")";
+        };
+        std::string text = pixel_text(i, got.width) + " would show " + shows(got, got.pixels[i]) + " rather than " +
+                           shows(wanted, wanted.pixels[i]);
         if (got.form == picture_form::palette_4 && got.area() % 2 && i + 1 == got.area())
             text += ": a 4-bit picture of an odd pixel count takes its last pixel from the picture before it";
         return text;

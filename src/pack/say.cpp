@@ -213,10 +213,12 @@ void say_differences(const std::vector<proof_difference>& differences, const std
     }
 }
 
-int say_refused_run(const refused_pictures& refused, size_t given, const std::string& output) {
-    const std::string taken = std::to_string(given > refused.size() ? given - refused.size() : 0);
-    report("%s refused, %s taken; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(), taken.c_str(),
-           shown_name(output).c_str());
+int say_refused_run(const refused_pictures& refused, const std::vector<given_picture>& given, const std::string& output) {
+    // Every file and folder named or found, refused or not, counted once.
+    refused_pictures named = refused;
+    for (const given_picture& picture : given) named.insert(picture.path);
+    report("%s refused, of %s given; %s not written\n", plural(refused.size(), "picture", "pictures").c_str(),
+           grouped(named.size()).c_str(), shown_name(output).c_str());
     return 1;
 }
 

@@ -22,7 +22,7 @@ void say_unreadable(const std::string& output, const std::string& file, const re
 void say_staging_failure(const std::string& output, unsigned long error);
 void say_differences(const std::vector<proof_difference>& differences, const std::vector<entry_edit>& edits);
 // The summary of a run that refuses pictures: nothing is written.
-int say_refused_run(const refused_pictures& refused, size_t given, const std::string& output);
+int say_refused_run(const refused_pictures& refused, const std::vector<given_picture>& given, const std::string& output);
 
 // What a written image says besides its files: "new.cue and new.bin written: CG.KWZ
 // moved to sector 2,341".

@@ -43,6 +43,9 @@ void close_input_file(input_file& file);
 // `wanted` takes, in the listing's order; none when it cannot be listed.
 std::vector<std::string> regular_files_in(const std::string& directory,
                                           const std::function<bool(const std::string&)>& wanted);
+// The names of the folders in `directory` (with its trailing separator), "." and ".."
+// left out, in the listing's order.
+std::vector<std::string> folders_in(const std::string& directory);
 
 // The system's reason for an error number (errno, or Windows's GetLastError), in English
 // whatever the user's language.

@@ -86,6 +86,20 @@ std::vector<std::string> regular_files_in(const std::string& directory,
     return names;
 }
 
+std::vector<std::string> folders_in(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(directory.c_str());
+    if (!listing) return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (name != "." && name != ".." && stat((directory + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            names.push_back(name);
+    }
+    closedir(listing);
+    return names;
+}
+
 const char* system_error_text(unsigned long error) { return std::strerror(int(error)); }
 
 bool is_same_file(const input_file& file, const std::string& path) {

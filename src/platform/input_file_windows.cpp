@@ -70,6 +70,19 @@ std::vector<std::string> regular_files_in(const std::string& directory,
     return names;
 }
 
+std::vector<std::string> folders_in(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 // Windows's own texts follow the user's language: the usual errors get the English
 // texts the Linux build prints, the rest their number.
 const char* system_error_text(unsigned long error) {

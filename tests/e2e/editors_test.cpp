@@ -6,6 +6,7 @@
 // as it is (colours the palette does not have, alpha, files no entry's) is said.
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,35 @@ TEST_F(Editors, APortraitsPartSharedByOthers) {
     EXPECT_FALSE(others.empty());
     EXPECT_NE(r.out.find("tivoka-pack: " + tool_path(edits) + "/CGKWZ49F.BMP: its parts change " + others +
                          " too: they share overlay record 934\n"), std::string::npos) << r.out;
+    const size_t sharing = changed.size() - 1;
+    EXPECT_NE(r.out.find("tivoka-pack: 1 picture replaced (its part is shared by " + std::to_string(sharing) + " more), 0 unchanged; "),
+              std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" replaced by "), r.out.rfind(" replaced by ")) << r.out;
+
+    // The whole folder with the edit: each portrait that shares the part still shows it
+    // as it was, which asks for the pixel the edit changes, so each is named with it.
+    const std::string whole = copy_into(bmp, area.path("whole"));
+    fs::copy_file(edits + "/CGKWZ49F.BMP", whole + "/CGKWZ49F.BMP", fs::copy_options::overwrite_existing);
+    fs::remove(made);
+    const run_result refused = area.pack(made, {whole});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    std::istringstream lines(tool_messages(refused.err));
+    std::string line;
+    for (const std::string& name : changed) {
+        if (name == "CGKWZ49F.BMP") continue;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(std::getline(lines, line));
+        // Where the other shows the pixel depends on where it draws the part.
+        const std::string start = "tivoka-pack: " + tool_path(whole + "/CGKWZ49F.BMP") + " and " + tool_path(whole + "/" + name) +
+                                  " show 1 pixel of the pixels their entries share differently (the first at (20, 26) of the one, (",
+                          end = " of the other); make them agree, or give only one";
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_TRUE(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) << line;
+    }
+    std::string rest((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rest, refused_line(sharing + 1, files_in(whole).size() - sharing - 1, tool_path(made)));
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(Editors, WhatIsNotTakenAsItIsIsSaid) {
@@ -236,12 +266,30 @@ TEST_F(Editors, WhatIsNotTakenAsItIsIsSaid) {
     const bytes archive = sample::read_file(sample_archive(scratch));
     pack_area area(archive);
     const std::string bmp = area.extract(area.original, "bmp");
+    const bytes eight_bit = sample::read_file(bmp + "/CGKWZ000.BMP");
+    for (int i = 0; i < 256; ++i) ASSERT_FALSE(bmp_palette_entry(eight_bit, i) == (rgb{0, 0, 0})) << "black is one of its colours";
+    // GIMP's eraser on a layer with alpha, 4 x 4 pixels at (40, 30): its PNG keeps no
+    // colour under them, only black.
+    const std::string erased = area.folder("erased");
+    shell(gimp(gimp_load(bmp + "/CGKWZ000.BMP", "(gimp-image-convert-rgb image) (gimp-layer-add-alpha drawable) "
+                         "(gimp-image-select-rectangle image CHANNEL-OP-REPLACE 40 30 4 4) (gimp-drawable-edit-clear drawable) "
+                         "(gimp-selection-none image) (file-png-save-defaults RUN-NONINTERACTIVE image drawable \"" +
+                         erased + "/CGKWZ000.PNG\" \"x\")")));
+    const std::string made = area.path("made.kwz");
+    run_result r = area.pack(made, {erased});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(tool_messages(r.err), "tivoka-pack: " + tool_path(erased + "/CGKWZ000.PNG") +
+                                        ": colour #000000 at (40, 30) is not in the entry's palette (nor are the colours of "
+                                        "15 more pixels): they were made transparent, which the archive's pictures cannot "
+                                        "be; paint with the entry's colours, or give --nearest\n" +
+                                        refused_line(1, 0, tool_path(made)));
+    EXPECT_FALSE(fs::exists(made));
+
     // Antialiased text on a 4-bit picture brings colours its palette does not have.
     const std::string text = area.folder("text");
     shell(IMAGEMAGICK + " '" + bmp + "/CGKWZ030.BMP' -fill white -pointsize 14 -draw \"text 4,20 'Hi'\" -type TrueColor '" +
           text + "/CGKWZ030.PNG'");
-    const std::string made = area.path("made.kwz");
-    run_result r = area.pack(made, {text});
+    r = area.pack(made, {text});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(" is not in the entry's palette"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(made));
@@ -269,11 +317,16 @@ TEST_F(Editors, WhatIsNotTakenAsItIsIsSaid) {
           "p = i.getpixel((3, 2)); i.putpixel((3, 2), p[:3] + (0,)); i.save('" + clear + "/CGKWZ000.PNG')\"");
     fs::copy_file(bmp + "/CGKWZ001.BMP", clear + "/CGKWZ031-en.png");
     fs::copy_file(bmp + "/CGKWZ001.BMP", clear + "/CGKWZ031 (copy).PNG");
+    // An edit saved one folder down.
+    fs::create_directories(clear + "/en");
+    fs::copy_file(text + "/CGKWZ030.PNG", clear + "/en/CGKWZ030.PNG");
     fs::remove(made);
     r = area.pack(made, {clear});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "tivoka-pack: " + tool_path(clear) + ": 2 files passed over, no entry's picture: "
-                                                          "CGKWZ031 (copy).PNG, CGKWZ031-en.png\n");
+                                                          "CGKWZ031 (copy).PNG, CGKWZ031-en.png\n"
+                     "tivoka-pack: " + tool_path(clear) + ": 1 subfolder passed over, as only the pictures directly in "
+                                                          "a folder are read (name one to pack it): en\n");
     EXPECT_NE(r.out.find("tivoka-pack: " + tool_path(clear) + "/CGKWZ000.PNG: 1 pixel is not wholly opaque: their "
                          "colours are taken as the file stores them, as if opaque (the first at (3, 2), #"),
               std::string::npos) << r.out;

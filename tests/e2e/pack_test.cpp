@@ -310,6 +310,9 @@ TEST(Pack, EntriesThatRepeatAnEditedRecordStillShowTheOldOne) {
                         decode_image(sample::read_file(edited1)), "CGKWZ001");
 }
 
+// What a line that refuses a colour says to do.
+const std::string WHAT_TO_DO = "; paint with the entry's colours, or give --nearest";
+
 // What is said of a picture whose colours are not all in the palette of the entry whose
 // picture is `entry_file`: the first such colour, and how many more pixels have one.
 std::string colours_not_in(const std::string& entry_file, const std::string& given) {
@@ -326,7 +329,7 @@ std::string colours_not_in(const std::string& entry_file, const std::string& giv
             if (missing++ == 0)
                 first = "colour #" + hex(c) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") is not in the entry's palette";
         }
-    return missing > 1 ? first + " (nor are the colours of " + std::to_string(missing - 1) + " more pixels)" : first;
+    return (missing > 1 ? first + " (nor are the colours of " + std::to_string(missing - 1) + " more pixels)" : first) + WHAT_TO_DO;
 }
 
 struct refusal_case {
@@ -358,7 +361,7 @@ TEST(Pack, RefusedWithTheirReasonAndNothingWritten) {
     const std::vector<refusal_case> table = {
         {"colour not in the palette",
          [&](pack_area&, const std::string& b, const std::string&) { return one(b + "/CGKWZ000.BMP", "CGKWZ000.PNG", "rgb-pixel 1 2 123456"); },
-         [](const std::string& p) { return p + ": colour #123456 at (1, 2) is not in the entry's palette"; }},
+         [](const std::string& p) { return p + ": colour #123456 at (1, 2) is not in the entry's palette" + WHAT_TO_DO; }},
         // A sheet's or a portrait's palette is not edited through its pictures: they are
         // read by their colours.
         {"a sheet's palette edited",

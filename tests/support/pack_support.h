@@ -69,8 +69,8 @@ inline rgb bmp_palette_entry(const sample::bytes& file, int i) {
 
 // The line that ends a run that refuses pictures.
 inline std::string refused_line(size_t refused, size_t taken, const std::string& made) {
-    return "tivoka-pack: " + std::to_string(refused) + (refused == 1 ? " picture" : " pictures") + " refused, " +
-           std::to_string(taken) + " taken; " + made + " not written\n";
+    return "tivoka-pack: " + std::to_string(refused) + (refused == 1 ? " picture" : " pictures") + " refused, of " +
+           std::to_string(refused + taken) + " given; " + made + " not written\n";
 }
 
 // Runs a shell command (an editor, say); fails the test when it fails.
