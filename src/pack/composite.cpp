@@ -265,9 +265,9 @@ bool say_conflicts(const asking& a, refused_pictures& refused) {
         const composite_picture& other = *a.by_number[pair.second];
         refused.insert(one.path);
         refused.insert(other.path);
-        report("%s and %s show %s of the pixels their entries share differently (the first at %s of the one, %s of the "
-               "other); make them agree, or give only one\n",
-               one.path.c_str(), other.path.c_str(), plural(c.pixels, "pixel", "pixels").c_str(),
+        report("%s and %s show %s they share differently (the first at %s of the one, %s of the other); make them "
+               "agree, or give only one\n",
+               one.path.c_str(), other.path.c_str(), plural(c.pixels, "stored pixel", "stored pixels").c_str(),
                at_text(c.first_pixel[0], a.widths[pair.first]).c_str(),
                at_text(c.first_pixel[1], a.widths[pair.second]).c_str());
     }

@@ -91,6 +91,22 @@ TEST_F(Editors, TheirSavesOfUnchangedPicturesPackToTheOriginal) {
              for (const char* name : SOME) shell("bmptopnm '" + some + "/" + name + ".BMP' 2>/dev/null | pnmtopng > '" + f + "/" + name + ".PNG' 2>/dev/null");
              return f;
          }},
+        // Both write the colours used, then black up to 256 entries.
+        {"netpbm's ppmtobmp BMP files",
+         [&] {
+             const std::string f = area.folder("ppmtobmp");
+             for (const char* name : SOME) shell("bmptopnm '" + some + "/" + name + ".BMP' 2>/dev/null | ppmtobmp > '" + f + "/" + name + ".BMP' 2>/dev/null");
+             return f;
+         }},
+        {"Pillow's quantize() of the palette pictures, as PNG",
+         [&] {
+             const std::string f = area.folder("quantized");
+             for (const std::string name : SOME)
+                 if (name != "CGKWZ038")  // direct colour: quantizing changes its colours
+                     shell("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + some + "/" + name +
+                           ".BMP').convert('RGB').quantize().save('" + f + "/" + name + ".PNG')\"");
+             return f;
+         }},
         {"GIMP's RLE BMP files", [&] { return rle; }},
         {"GIMP's own conversion to indexed colours, as PNG", [&] { return indexed; }},
         {"GIMP's A8R8G8B8 BMP of a direct-colour picture", [&] { return wide; }},
@@ -200,6 +216,19 @@ TEST_F(Editors, EditsComeBackAsSaved) {
     for (rgb& c : rounded_saved.pixels)
         for (uint8_t* channel : {&c.r, &c.g, &c.b}) *channel = uint8_t(std::min(248, (*channel + 4) / 8 * 8));
     EXPECT_TRUE(same_picture(decode_bmp_strictly(after.at("CGKWZ038.BMP")), rounded_saved));
+
+    // Frame 1 given too, as tivoka wrote it: it shows the background pixel as it was,
+    // and is named with the first picture that asks otherwise (frame 2 agrees with it).
+    fs::copy_file(bmp + "/CGKWZ2B4_01.BMP", edits + "/CGKWZ2B4_01.BMP");
+    fs::remove(made);
+    const run_result refused = area.pack(made, {edits});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(tool_messages(refused.err),
+              "tivoka-pack: " + tool_path(edits + "/CGKWZ2B4.BMP") + " and " + tool_path(edits + "/CGKWZ2B4_01.BMP") +
+                  " show 1 stored pixel they share differently (the first at (2, 2) of the one, (2, 2) of the other); "
+                  "make them agree, or give only one\n" +
+                  refused_line(2, 3, tool_path(made)));
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(Editors, APortraitsPartSharedByOthers) {
@@ -251,7 +280,7 @@ TEST_F(Editors, APortraitsPartSharedByOthers) {
         ASSERT_TRUE(std::getline(lines, line));
         // Where the other shows the pixel depends on where it draws the part.
         const std::string start = "tivoka-pack: " + tool_path(whole + "/CGKWZ49F.BMP") + " and " + tool_path(whole + "/" + name) +
-                                  " show 1 pixel of the pixels their entries share differently (the first at (20, 26) of the one, (",
+                                  " show 1 stored pixel they share differently (the first at (20, 26) of the one, (",
                           end = " of the other); make them agree, or give only one";
         EXPECT_EQ(line.rfind(start, 0), 0u) << line;
         EXPECT_TRUE(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) << line;
