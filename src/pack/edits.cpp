@@ -250,16 +250,16 @@ struct edit_walk {
 
 }  // namespace
 
-bool make_edits(byte_source& source, const std::vector<given_picture>& given, picture_prefetch& prefetch, bool nearest,
-                record_spill& spill, edit_results& out, refused_pictures& refused) {
-    archive_buffers buffers;
-    zeroed_buffer canvas, bmp;
+namespace {
+
+// The walk's buffers, and an original whose whole index can be read.
+bool begin_edits(byte_source& source, archive_buffers& buffers, zeroed_buffer& canvas, zeroed_buffer& bmp,
+                 archive_walk& walk) {
     if (!allocate_buffers(buffers, true) || !canvas.allocate(PIXEL_BUFFER_SIZE) ||
         !bmp.allocate(size_t(54 + 4 * PALETTE_WORDS + 3 * 65536 + 4))) {
         report("there is not enough memory to read the original\n");
         return false;
     }
-    archive_walk walk(buffers, source);
     switch (walk.begin()) {
     case index_load::loaded: break;
     case index_load::read_error: return false;  // the source's failure says why
@@ -271,8 +271,59 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, pi
         report("%s ends inside its index, so no new archive can be made from it\n", source.name());
         return false;
     }
-    // An entry before every picture given shows what it showed; so does one before the
-    // overlay records, whose bytes a portrait's parts lie in.
+    return true;
+}
+
+// The pictures given [first, next) of an entry that is neither a sheet nor a portrait:
+// false only when the run cannot go on.
+bool take_standard(const decoded_entry& entry, const archive_buffers& buffers, const std::vector<given_picture>& given,
+                   size_t first, size_t next, given_file& files, bool nearest, edit_walk& w) {
+    for (size_t i = first; i < next; ++i) {
+        if (given[i].frame != 0) {
+            refuse_picture(w.refused, given[i].path, "its entry has no frames: only a sheet's and a portrait's have");
+            w.good = false;
+            continue;
+        }
+        entry_edit edit;
+        if (!edit_of_one(entry, buffers, given[i], i, files, nearest, edit, w.refused)) {
+            w.good = false;
+            continue;
+        }
+        if (w.good && !w.keep(std::move(edit), entry.kind) && w.out.spill_failed) return false;
+    }
+    return true;
+}
+
+// The pictures given [first, next) of a sheet or a portrait, as a job that waits for the
+// portraits sharing its parts.
+void take_composite(archive_walk& walk, const archive_buffers& buffers, const std::vector<given_picture>& given,
+                    size_t first, size_t next, given_file& files, bool nearest, zeroed_buffer& canvas, edit_walk& w,
+                    std::vector<composite_job>& jobs, int& jobs_wait_for) {
+    const decoded_entry& entry = walk.entry();
+    composite_job job;
+    job.n = entry.n;
+    job.kind = entry.kind;
+    show_picture(entry.image, job.shown);
+    std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
+    bool taken = true;
+    for (size_t i = first; i < next; ++i)
+        taken = composite_picture_of(walk, given[i], i, files, nearest, canvas, job, w.refused) && taken;
+    if (!taken) {
+        w.good = false;
+        return;
+    }
+    if (is_portrait(entry.n)) jobs_wait_for = std::max(jobs_wait_for, last_portrait_of(overlay_of(entry.n)));
+    jobs.push_back(std::move(job));
+}
+
+}  // namespace
+
+bool make_edits(byte_source& source, const std::vector<given_picture>& given, picture_prefetch& prefetch, bool nearest,
+                record_spill& spill, edit_results& out, refused_pictures& refused) {
+    archive_buffers buffers;
+    zeroed_buffer canvas, bmp;
+    archive_walk walk(buffers, source);
+    if (!begin_edits(source, buffers, canvas, bmp, walk)) return false;
     out = edit_results();
     out.expected.assign(ENTRY_COUNT, 0);
     // What an entry shows is needed of every entry from the first that may differ on:
@@ -303,34 +354,9 @@ bool make_edits(byte_source& source, const std::vector<given_picture>& given, pi
                 for (size_t i = first; i < next; ++i) refuse_picture(refused, given[i].path, refusal);
                 w.good = false;
             } else if (!is_composite(entry.kind)) {
-                for (size_t i = first; i < next; ++i) {
-                    if (given[i].frame != 0) {
-                        refuse_picture(refused, given[i].path, "its entry has no frames: only a sheet's and a portrait's have");
-                        w.good = false;
-                        continue;
-                    }
-                    entry_edit edit;
-                    if (!edit_of_one(entry, buffers, given[i], i, files, nearest, edit, refused)) {
-                        w.good = false;
-                        continue;
-                    }
-                    if (w.good && !w.keep(std::move(edit), entry.kind) && out.spill_failed) return false;
-                }
+                if (!take_standard(entry, buffers, given, first, next, files, nearest, w)) return false;
             } else {
-                composite_job job;
-                job.n = entry.n;
-                job.kind = entry.kind;
-                show_picture(entry.image, job.shown);
-                std::memcpy(job.palette_table, buffers.palette, sizeof job.palette_table);
-                bool taken = true;
-                for (size_t i = first; i < next; ++i)
-                    taken = composite_picture_of(walk, given[i], i, files, nearest, canvas, job, refused) && taken;
-                if (taken) {
-                    if (is_portrait(entry.n)) jobs_wait_for = std::max(jobs_wait_for, last_portrait_of(overlay_of(entry.n)));
-                    jobs.push_back(std::move(job));
-                } else {
-                    w.good = false;
-                }
+                take_composite(walk, buffers, given, first, next, files, nearest, canvas, w, jobs, jobs_wait_for);
             }
         }
         if (!jobs.empty() && entry.n >= jobs_wait_for) {

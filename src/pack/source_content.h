@@ -31,13 +31,10 @@ private:
 class source_content final : public file_content {
 public:
     explicit source_content(byte_source& source) : source_(source) {}
-    // False when the source cannot be read (its failure() says why) or ends early, or
-    // when the sink refuses bytes.
+    // False when the source cannot be read or ends early (a watched_source says which),
+    // or when the sink refuses bytes.
     bool write(file_sink& sink) override;
-    // Whether the source failed, rather than the sink.
-    bool source_failed() const { return source_failed_; }
 
 private:
     byte_source& source_;
-    bool source_failed_ = false;
 };

@@ -52,8 +52,12 @@ struct track_mode {
     uint32_t frame, data_offset;
 };
 const track_mode DATA_MODES[] = {
-    {"MODE1/2048", 2048, 0}, {"MODE1/2352", 2352, 16}, {"MODE2/2352", 2352, 24},
-    {"MODE2/2336", 2336, 8}, {"CDI/2352", 2352, 24},   {"MODE2/2048", 2048, 0},
+    {"MODE1/2048", SECTOR, 0},
+    {"MODE1/2352", RAW_FRAME, MODE1_DATA_AT},
+    {"MODE2/2352", RAW_FRAME, MODE2_DATA_AT},
+    {"MODE2/2336", MODE2_FRAME, MODE2_FRAME_DATA_AT},
+    {"CDI/2352", RAW_FRAME, MODE2_DATA_AT},
+    {"MODE2/2048", SECTOR, 0},
 };
 // The sheet's own keywords, then those of CD-TEXT.
 const char* const KEYWORDS[] = {
@@ -345,7 +349,7 @@ bool disc_sector_of(const sheet_reading& sheet, size_t chosen, const std::string
             return false;
         }
         const track_mode* mode = data_mode(first->mode);
-        cursor += file.length / (mode ? mode->frame : 2352);
+        cursor += file.length / (mode ? mode->frame : RAW_FRAME);
         close_input_file(file);
     }
     return false;

@@ -59,12 +59,12 @@ nrg_reading first_data_track(const uint8_t* data, uint32_t length, bool wide, ui
         m.end = wide ? read_u64be(track + 34) : read_u32be(track + 26);
         out.tracks.push_back(m);
         if (found || m.audio) continue;
-        if (sector != 2048 && sector != 2336 && sector != 2352 && sector != 2448)
+        if (sector != SECTOR && sector != MODE2_FRAME && sector != RAW_FRAME && sector != SUBCHANNEL_FRAME)
             return refuse(reason, "the NRG image's data track has sectors of " + std::to_string(sector) + " bytes");
         if (start >= footer) return refuse(reason, "the NRG image's data track starts past its data");
         out.layout.start = start;
         out.layout.frame = sector;
-        out.layout.data_offset = sector == 2336 ? 8 : 0;
+        out.layout.data_offset = sector == MODE2_FRAME ? MODE2_FRAME_DATA_AT : 0;
         out.data_track = out.tracks.size() - 1;
         found = true;
     }
