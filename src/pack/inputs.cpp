@@ -6,6 +6,7 @@
 #include "archive/new_archive.h"
 #include "bitmap/output_name.h"
 #include "disc/read/drive_lookup.h"
+#include "gallery/gallery.h"
 #include "platform/input_file.h"
 #include "platform/output_directory.h"
 #include "platform/report.h"
@@ -42,7 +43,7 @@ std::string some_names(const std::vector<std::string>& names) {
 }
 
 // A folder's files: each entry's picture or frame is given; its animations and the
-// gallery's page are passed over without a word, anything else in one line.
+// gallery's pages are passed over without a word, anything else in one line.
 bool gather_folder(const std::string& argument, std::vector<given_picture>& out) {
     std::string folder = argument;
     if (!is_separator(folder.back())) folder += PATH_SEPARATORS[0];
@@ -56,7 +57,7 @@ bool gather_folder(const std::string& argument, std::vector<given_picture>& out)
             if (read.animation) continue;
             out.push_back({read.entry, read.frame, folder + name});
             ++taken;
-        } else if (name != "index.html") {
+        } else if (!is_gallery_file_name(name)) {
             passed_over.push_back(name);
         }
     }

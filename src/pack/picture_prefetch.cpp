@@ -6,6 +6,7 @@
 #include "bitmap/picture_reader.h"
 #include "bitmap/user_png.h"
 #include "platform/input_file.h"
+#include "platform/worker_threads.h"
 
 bool read_picture_bytes(const std::string& path, std::vector<uint8_t>& bytes, size_t& length, std::string& why) {
     input_file file;
@@ -31,6 +32,7 @@ bool read_picture_bytes(const std::string& path, std::vector<uint8_t>& bytes, si
 picture_prefetch::picture_prefetch(const std::vector<given_picture>& given, unsigned jobs) : given_(given) {
     if (jobs <= 1) return;
     most_ = 4 * size_t(jobs);
+    new_threads_take_no_signals main_thread_alone;
     for (unsigned k = 0; k < jobs; ++k) workers_.emplace_back([this] { work(); });
 }
 

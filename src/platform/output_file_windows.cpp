@@ -21,15 +21,27 @@ publish_result failed(publisher& out, publish_result result) {
     return result;
 }
 
+// The thread that writes every file, which the handler stops before it removes them.
+HANDLE main_thread = nullptr;
+
 // Runs on a thread of its own, for Ctrl+C and Ctrl+Break, and when the console closes
-// or the user logs off or the system shuts down.
+// or the user logs off or the system shuts down. The main thread is stopped before the
+// files are removed, so that it makes none meanwhile; never while it publishes, nor
+// while it holds the names the handler reads.
 BOOL WINAPI remove_temporary_on_interrupt(DWORD) {
-    // Publishing staged files is never left half done: this waits for its end, and the
-    // run goes on to say it was interrupted.
-    if (staging::hold_while_publishing()) return TRUE;
-    if (const wchar_t* pending = pending_temporary) DeleteFileW(pending);
-    staging::remove_watched_now();
-    return FALSE;  // then the default handling ends the process
+    for (;;) {
+        // Publishing staged files is never left half done: this waits for its end, and
+        // the run goes on to say it was interrupted.
+        if (staging::hold_while_publishing()) return TRUE;
+        const bool stopped = main_thread && SuspendThread(main_thread) != DWORD(-1);
+        if (!(stopped && staging::is_publishing()) && staging::remove_watched_now()) {
+            if (const wchar_t* pending = pending_temporary) DeleteFileW(pending);
+            return FALSE;  // then the default handling ends the process, the main thread still stopped
+        }
+        if (!stopped) return FALSE;
+        ResumeThread(main_thread);
+        Sleep(1);
+    }
 }
 
 }  // namespace
@@ -69,5 +81,9 @@ publish_result publish_file(publisher& out, const std::string& name, const uint8
     return result;
 }
 
-void install_interrupt_cleanup() { SetConsoleCtrlHandler(remove_temporary_on_interrupt, TRUE); }
+void install_interrupt_cleanup() {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread, THREAD_SUSPEND_RESUME, FALSE,
+                    0);
+    SetConsoleCtrlHandler(remove_temporary_on_interrupt, TRUE);
+}
 

@@ -153,12 +153,14 @@ bool staged_files::open(const std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string folder = beside + PREFIX + std::to_string(staging::this_process()) + "-" +
                                    std::to_string(folders_made++);
+        // Watched before it is made, so that a signal as it is made removes it too.
+        staging::watch_folder(folder);
         error_ = staging::make_private_folder(folder);
         if (error_ == 0) {
             folder_ = folder;
-            staging::watch_folder(folder_);
             return true;
         }
+        staging::stop_watching();
         if (staging::exists(folder)) continue;
         return false;
     }
@@ -284,15 +286,19 @@ bool staged_files::publish() {
         error_ = failure;
     }
     if (good) staging::sync_to_disk(beside.empty() ? "." : beside);
-    interrupted_ = staging::publishing_ends();
+    // Undone, the run goes on to fail, and a signal may end it again.
+    if (!good) staging::publishing_ends();
     discard();
     return good;
 }
 
+bool staged_files::interrupted() const { return staging::signal_was_held(); }
+
 void staged_files::discard() {
     if (folder_.empty()) return;
-    staging::stop_watching();
+    // Watched until it is gone, so that a signal meanwhile finishes removing it.
     remove_staging_folder(folder_);
+    staging::stop_watching();
     folder_.clear();
     names_.clear();
     bridged_ = false;

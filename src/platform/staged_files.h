@@ -15,9 +15,11 @@
 // process be killed, the next run that makes a folder beside them finishes a publishing
 // that was committed, or removes a folder that was not, once its process no longer runs.
 //
-// Interrupts, hang-ups and termination requests are held while publishing: it is always
-// either finished or undone, and interrupted() then says a signal came meanwhile. Before
-// that, one removes the folder and everything in it.
+// Interrupts, hang-ups and termination requests are held from the start of publishing:
+// it is always either finished or undone. Once it is finished they stay held for the
+// rest of the run, which has done its work and goes on to say so, and interrupted()
+// then says a signal came meanwhile. Before publishing, one removes the folder and
+// everything in it.
 #pragma once
 
 #include <cstdint>
@@ -65,9 +67,9 @@ public:
     // Gives every file written its name, as a commit (above); the last file written is
     // the one the bridge stands in for. False, with error(), with every name as it was.
     bool publish();
-    // Whether an interrupt or a termination request came while publishing, which held
-    // it until publishing was finished or undone.
-    bool interrupted() const { return interrupted_; }
+    // Whether an interrupt or a termination request came since publishing began, which
+    // held it.
+    bool interrupted() const;
     // Removes the folder and what it holds.
     void discard();
     unsigned long error() const { return error_; }
@@ -77,7 +79,6 @@ private:
     std::string folder_;
     std::vector<std::string> names_;  // final names, in the order written
     bool bridged_ = false;
-    bool interrupted_ = false;
     unsigned long error_ = 0;
 };
 
@@ -116,12 +117,16 @@ extern const char SEPARATOR;
 // on to its end, and publishing_ends() says whether anything came meanwhile.
 void publishing_begins();
 bool publishing_ends();
+bool signal_was_held();
 // Ends the process at once, as a kill does: nothing removed, nothing written out.
 [[noreturn]] void end_at_once();
 // For the signal handlers: whether publishing is under way, in which case the signal
-// is noted and held; and the watched folder removed, by calls safe in a handler.
+// is noted and held; whether it is, without holding anything; and the watched folder
+// removed, by calls safe in a handler (false, on Windows, while the main thread is
+// changing the names, which it is then let to finish).
 bool hold_while_publishing();
-void remove_watched_now();
+bool is_publishing();
+bool remove_watched_now();
 
 // The folder the signal handlers remove, with the files made in it, before they end
 // the process; none while publishing, which is never left half done.

@@ -178,10 +178,11 @@ void stop_watching() {
 
 // For the signal handler of output_file_posix.cpp: the watched folder removed, with
 // calls that are safe in a handler alone.
-void remove_watched_now() {
-    if (!watching) return;
+bool remove_watched_now() {
+    if (!watching) return true;
     for (const std::string& path : watched.paths) unlink(path.c_str());
     rmdir(watched.folder.c_str());
+    return true;
 }
 
 volatile sig_atomic_t publishing = 0, signal_held = 0;
@@ -198,6 +199,8 @@ bool publishing_ends() {
     publishing = 0;
     return signal_held != 0;
 }
+bool signal_was_held() { return signal_held != 0; }
+bool is_publishing() { return publishing != 0; }
 bool hold_while_publishing() {
     if (!publishing) return false;
     signal_held = 1;

@@ -191,13 +191,15 @@ void stop_watching() {
     watched.folder.clear();
 }
 
-void remove_watched_now() {
-    // Held for good: the process ends, and nothing may change the names meanwhile.
+bool remove_watched_now() {
+    // Held for good: the process ends, and nothing may change the names meanwhile. The
+    // main thread, stopped, may hold it: then it is let to go on, and this tried again.
     InitOnceExecuteOnce(&lock_made, make_lock, nullptr, nullptr);
-    EnterCriticalSection(&lock);
-    if (!watching) return;
+    if (!TryEnterCriticalSection(&lock)) return false;
+    if (!watching) return true;
     for (const std::wstring& path : watched.paths) DeleteFileW(path.c_str());
     RemoveDirectoryW(watched.folder.c_str());
+    return true;
 }
 
 void end_at_once() {
@@ -212,6 +214,8 @@ bool publishing_ends() {
     InterlockedExchange(&publishing, 0);
     return InterlockedCompareExchange(&signal_held, 0, 0) != 0;
 }
+bool signal_was_held() { return InterlockedCompareExchange(&signal_held, 0, 0) != 0; }
+bool is_publishing() { return InterlockedCompareExchange(&publishing, 0, 0) != 0; }
 // The handler waits until publishing is over, and the run goes on to say so.
 bool hold_while_publishing() {
     if (InterlockedCompareExchange(&publishing, 0, 0) == 0) return false;

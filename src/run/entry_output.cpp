@@ -96,7 +96,7 @@ bool write_picture(pass_state& state, const pass_step& step) {
     // A PNG file cannot hold a picture without pixels.
     const bool empty = p.width == 0 || p.height == 0, png = settings.naming.png;
     if (settings.gallery)
-        state.output.shown.record({uint16_t(n), uint8_t(step.frame), state.report.kind, p.width, p.height, !(empty && png), 0});
+        state.output.shown.record({uint16_t(n), uint8_t(step.frame), state.report.kind, p.width, p.height, !(empty && png), 0}, p);
     if (png && empty) {
         report_skipped(state, n, note_of(note_code::empty_picture, p.width, p.height));
         return true;
@@ -128,7 +128,7 @@ bool write_animation(pass_state& state, const pass_step& step) {
     output_state& out = state.output;
     if (state.settings.gallery)
         out.shown.record({uint16_t(step.n), 0, state.report.kind, step.image.width, step.image.height, true,
-                          step.animation_frames});
+                          step.animation_frames}, picture());  // its palette is its frames', not the entry's alone
     build_animation_name(out.name, state.settings.naming, step.n);
     if (!publish(state, out.name, step.bytes, step.length, step.create_error)) return false;
     ++state.tally.animations_written;
@@ -207,7 +207,11 @@ void say_summary(pass_state& state) {
 
 bool write_gallery(pass_state& state) {
     say_pending(state);  // the last run of entries not written is on the page too
-    const std::string page = state.output.shown.page(state.settings.naming, ENTRY_COUNT);
-    const std::string name = state.settings.naming.directory + "index.html";
-    return publish(state, name, reinterpret_cast<const uint8_t*>(page.data()), page.size(), DIRECT_CREATE_ERROR);
+    for (const gallery_file& file : state.output.shown.files(state.settings.naming, ENTRY_COUNT)) {
+        const std::string name = state.settings.naming.directory + file.name;
+        if (!publish(state, name, reinterpret_cast<const uint8_t*>(file.content.data()), file.content.size(),
+                     DIRECT_CREATE_ERROR))
+            return false;
+    }
+    return true;
 }

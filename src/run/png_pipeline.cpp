@@ -7,6 +7,7 @@
 #include "archive/standard_record.h"
 #include "bitmap/bmp_file.h"
 #include "run/entry_output.h"
+#include "platform/worker_threads.h"
 
 bool png_pipeline::start(unsigned workers) {
     // A few pictures in flight for each worker: enough that none waits for the pass.
@@ -23,6 +24,7 @@ bool png_pipeline::start(unsigned workers) {
         if (!encoders_.back() || !prepare_png_encoder(*encoders_.back(), PIXEL_BUFFER_SIZE)) return false;
     }
     try {
+        new_threads_take_no_signals main_thread_alone;
         for (unsigned w = 0; w < workers; ++w) workers_.emplace_back([this, w] { work(w); });
     } catch (const std::system_error&) {
         stop();  // the system would start no more threads

@@ -89,43 +89,45 @@ TEST(Gallery, EntriesNotWrittenListed) {
     EXPECT_NE(text.find("<a href=\"#not-written\">Entries not written (2)</a>"), std::string::npos);
 }
 
-// However many frames an archive's portraits have, the page shows every picture the run
-// writes, and its figures are the run's: here every entry is a picture (the overlay
-// records too, of 65280 x 0 pixels) and every portrait has 254 other frames and an
-// animation.
+// However many frames an archive's portraits have, the pages show every picture the run
+// writes, a page of whole entries at a time, and their figures are the run's: here every
+// entry is a picture and every portrait has 254 other frames and an animation.
 TEST(Gallery, EveryFrameOfAnArchiveOfManyFrames) {
     // Wine looks through the whole folder for each file it makes: 66,576 of them take hours.
     if (under_wine()) GTEST_SKIP() << "Wine makes each file in a time that grows with the folder";
-    sample::archive a;
-    for (int n = 0; n < sample::ENTRIES; ++n) a.records[n] = sample::standard_record(2, 1, 8, {0x7FFF}, {0, 0});
-    for (int n = sample::FIRST_PORTRAIT; n < sample::FIRST_PORTRAIT + sample::PORTRAITS; ++n)
-        a.records[n] = sample::portrait_record(2, 2, {0, 0, 1, 1}, {0, 0, 0, 0}, 0, {0x7FFF, 0x001F}, {1, 1, 1, 1});
-    // 255 frames of part 1, one pixel each, all different; bytes 1-7 of the overlay
-    // record, which a portrait never reads, make it a standard record of no pixels.
-    sample::bytes overlay = {255, 0, 0, 0, 0, 8, 0, 0};
-    for (int f = 0; f < 255; ++f) overlay.push_back(uint8_t(f + 1));
-    for (int m : sample::overlay_records()) a.records[m] = overlay;
     tool_run t;
-    t.put_archive(a.build());
+    t.put_archive(sample::many_frames_archive().build());
     const run_result r = t.run({"-q", "--frames", "--animate", "--gallery", "D"});
     ASSERT_EQ(r.status, 0) << r.err;
-    size_t files = 0, entries = 0;
+    size_t files = 0, entries = 0, pages = 0;
     for (const auto& name : t.output_files()) {
-        if (name == "index.html") continue;
+        if (name.rfind("index", 0) == 0) {
+            ++pages;
+            continue;
+        }
         ++files;
         if (name.size() == 12) ++entries;
     }
     EXPECT_EQ(entries, size_t(sample::ENTRIES));
     EXPECT_EQ(files, entries + 255 * (254 + 1));
-    const sample::bytes page = read_file(t.output_dir() + "/index.html");
-    const std::string text(page.begin(), page.end());
-    EXPECT_NE(text.find("<p>" + std::to_string(files) + " pictures of " + std::to_string(entries) + " entries.</p>"),
-              std::string::npos);
-    // A figure for each file (the checker of the other tests reads a page this long for
-    // a quarter of a minute).
+    // Pages of at most 2,000 pictures each, and the palettes.
     size_t figures = 0;
-    for (size_t at = 0; (at = text.find("<figure>", at)) != std::string::npos; ++at) ++figures;
+    for (size_t k = 1; k < pages; ++k) {
+        const sample::bytes page = read_file(t.output_dir() + (k == 1 ? "/index.html" : "/index-" + std::to_string(k) + ".html"));
+        const std::string text(page.begin(), page.end());
+        size_t on_page = 0;
+        for (size_t at = 0; (at = text.find("<figure>", at)) != std::string::npos; ++at) ++on_page;
+        EXPECT_LE(on_page, 2000u) << k;
+        figures += on_page;
+    }
     EXPECT_EQ(figures, files);
+    EXPECT_TRUE(fs::exists(t.output_dir() + "/index-palettes.js"));
+    const sample::bytes first = read_file(t.output_dir() + "/index.html");
+    EXPECT_NE(std::string(first.begin(), first.end())
+                  .find("<p>" + std::to_string(files) + " pictures of " + std::to_string(entries) + " entries; on this page"),
+              std::string::npos);
+    // The overlay records' pictures have no pixels: text on the page.
+    EXPECT_EQ(check_gallery(t.output_dir(), int(sample::overlay_records().size())), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   make_sample_archive OUTPUT            a small archive for the demo
 //   make_sample_archive --full OUTPUT     records of the real sizes, about 200 MB
 //   ... --random                          the full archive with its pictures as noise
+//   ... --many-frames                     every portrait with 254 other frames
 //   ... --listing FILE                    also what each entry holds, as the tool's
 //                                         listing (--list) shows it
 // The options stand anywhere, before OUTPUT or after it.
@@ -116,8 +117,8 @@ bool write_listing(const std::string& path, const archive& a, const std::vector<
 }
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: make_sample_archive [--full] [--random] [--listing FILE] OUTPUT\n";
-    bool full = false, random = false, bad = false;
+    const char* usage = "usage: make_sample_archive [--full] [--random] [--many-frames] [--listing FILE] OUTPUT\n";
+    bool full = false, random = false, many_frames = false, bad = false;
     const char *listing = nullptr, *output = nullptr;
     // The options stand anywhere, before the output or after it.
     for (int i = 1; i < argc; ++i) {
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strcmp(argv[i], "--random") == 0) full = random = true;
+        else if (std::strcmp(argv[i], "--many-frames") == 0) many_frames = true;
         else if (std::strcmp(argv[i], "--listing") == 0 && i + 1 < argc) listing = argv[++i];
         // A name that begins with '-' is an option mistyped, never a file to write.
         else if (argv[i][0] == '-' || output) bad = true;
@@ -135,6 +137,11 @@ int main(int argc, char** argv) {
     if (bad || !output) {
         std::fputs(usage, stderr);
         return 2;
+    }
+    if (many_frames) {
+        if (write_file(output, many_frames_archive().build())) return 0;
+        std::fprintf(stderr, "make_sample_archive: cannot write %s\n", output);
+        return 1;
     }
     archive a;
     const std::vector<int> listed = overlay_records();

@@ -34,4 +34,17 @@ std::vector<int> overlay_records() {
     return records;
 }
 
+archive many_frames_archive() {
+    archive a;
+    for (int n = 0; n < ENTRIES; ++n) a.records[n] = standard_record(2, 1, 8, {0x7FFF}, {0, 0});
+    for (int n = FIRST_PORTRAIT; n < FIRST_PORTRAIT + PORTRAITS; ++n)
+        a.records[n] = portrait_record(2, 2, {0, 0, 1, 1}, {0, 0, 0, 0}, 0, {0x7FFF, 0x001F}, {1, 1, 1, 1});
+    // 255 frames of part 1, one pixel each, all different; bytes 1-7 of the overlay
+    // record, which a portrait never reads, make it a standard record of no pixels.
+    bytes overlay = {255, 0, 0, 0, 0, 8, 0, 0};
+    for (int f = 0; f < 255; ++f) overlay.push_back(uint8_t(f + 1));
+    for (int m : overlay_records()) a.records[m] = overlay;
+    return a;
+}
+
 }  // namespace sample
