@@ -1,6 +1,7 @@
 #include "pack/image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -79,6 +80,11 @@ uint64_t disc_sectors_of(const image_job& job) {
         for (const file_piece& piece : file.pieces)
             frames += piece.data_track ? job.plan.track_sectors : piece.out_frame ? piece.bytes() / piece.out_frame
                                                                                   : piece.bytes() / RAW_FRAME;
+#ifdef TIVOKA_TEST_HOOKS
+    // The tests' build may count an audio program of any length after the tracks
+    // ($TIVOKA_MORE_AUDIO_SECTORS), so that a disc of 80 or 100 minutes takes no gigabyte.
+    if (const char* more = std::getenv("TIVOKA_MORE_AUDIO_SECTORS")) frames += std::strtoull(more, nullptr, 10);
+#endif
     return frames;
 }
 

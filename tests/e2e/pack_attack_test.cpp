@@ -135,6 +135,46 @@ TEST(PackAttack, FilesNobodyNamedAreNeverReplaced) {
     EXPECT_FALSE(fs::exists(folder + "/new.cue"));
 }
 
+// A disc's sectors are addressed up to 99:59:74 (449,850 sectors after the 2-second
+// pregap): one more is refused, with nothing written; past 79:59:74 the image is
+// written, with a line that it no longer fits an 80-minute CD. The tests' build counts
+// the long audio program without its bytes.
+TEST(PackAttack, AnImageOfMoreMinutesThanACdHolds) {
+    if (under_wine()) GTEST_SKIP() << "the hook is the Linux tests' build's";
+    sheet_area s;
+    const std::string plain = s.area.folder("plain") + "/";
+    ASSERT_EQ(s.pack(s.dir + "game.cue", plain + "new.cue", s.picture).status, 0);
+    const uint64_t sectors = fs::file_size(plain + "new.bin") / 2352;
+    struct {
+        uint64_t disc_sectors;
+        int status;
+        std::string line;  // said of the new image, before its summary or alone
+    } cases[] = {
+        {359850, 0, ""},
+        {359851, 0, "new.cue: it plays 80:00:01, longer than an 80-minute CD holds (79:59:74)\n"},
+        {449850, 0, "new.cue: it plays 100:00:00, longer than an 80-minute CD holds (79:59:74)\n"},
+        {449851, 1, "new.cue not written: it would pass 99:59:74, the last address a CD's sectors can give\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.disc_sectors) + " sectors");
+        const std::string out = s.area.folder("long-" + std::to_string(c.disc_sectors)) + "/";
+        s.area.t.set_env("TIVOKA_MORE_AUDIO_SECTORS", std::to_string(c.disc_sectors - sectors));
+        const run_result r = s.pack(s.dir + "game.cue", out + "new.cue", s.picture);
+        s.area.t.set_env("TIVOKA_MORE_AUDIO_SECTORS", "");
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+            const std::string said = c.line.empty() ? "" : "tivoka-pack: " + out + c.line;
+            EXPECT_EQ(r.out.find(said + "tivoka-pack: " + out + "new.cue and " + out + "new.bin written"),
+                      r.out.rfind("\n", r.out.size() - 2) + 1 - said.size()) << r.out;
+            EXPECT_TRUE(sample::read_file(out + "new.bin") == sample::read_file(plain + "new.bin"));
+        } else {
+            EXPECT_EQ(r.err, "tivoka-pack: " + out + c.line);
+            EXPECT_EQ(files_in(out).size(), 0u);
+        }
+    }
+}
+
 // Killed dead at each step of publishing over an earlier run's files, the sheet and its
 // BIN files read all old or all new; the next run finishes or removes what was left.
 TEST(PackAttack, AKillAtEveryStepOfPublishingLeavesAllOldOrAllNew) {
