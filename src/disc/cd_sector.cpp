@@ -84,8 +84,13 @@ uint32_t sector_edc(const uint8_t* bytes, uint64_t length) {
 }
 
 void write_sector_ecc(uint8_t* raw) {
+    // The ECC of a MODE2 sector does not cover its header: it is reckoned as zeros.
+    uint8_t header[4];
+    std::memcpy(header, raw + HEADER_AT, 4);
+    if (header[3] == 2) std::memset(raw + HEADER_AT, 0, 4);
     product_layer(raw + 12, 86, 24, 2, 86, raw + 2076);
     product_layer(raw + 12, 52, 43, 86, 88, raw + 2248);
+    std::memcpy(raw + HEADER_AT, header, 4);
 }
 
 void make_raw_sector(uint8_t* raw, uint64_t sector, int mode, const uint8_t* subheader, const uint8_t* data) {
@@ -104,7 +109,6 @@ void make_raw_sector(uint8_t* raw, uint64_t sector, int mode, const uint8_t* sub
     std::memcpy(raw + 20, subheader, 4);
     std::memcpy(raw + MODE2_DATA_AT, data, SECTOR);
     put_u32le(raw + 2072, sector_edc(raw + 16, 2056));
-    std::memset(raw + HEADER_AT, 0, 4);  // the ECC of a MODE2 sector does not cover its header
-    write_sector_ecc(raw);
     std::memcpy(raw + HEADER_AT, header, 4);
+    write_sector_ecc(raw);
 }

@@ -64,6 +64,7 @@ bool sector_of_header(const uint8_t* header, uint64_t& sector);
 void make_raw_sector(uint8_t* raw, uint64_t sector, int mode, const uint8_t* subheader, const uint8_t* data);
 
 // The EDC of `length` bytes (CRC-32 of ECMA-130's polynomial, least significant bit
-// first), and the two ECC layers written into a whole MODE1 or MODE2 form 1 sector.
+// first), and the two ECC layers written into a whole MODE1 or MODE2 form 1 sector (by
+// the mode its header gives).
 uint32_t sector_edc(const uint8_t* bytes, uint64_t length);
 void write_sector_ecc(uint8_t* raw);

@@ -17,6 +17,7 @@
 #include "cli/messages.h"
 #include "cli/option_value.h"
 #include "disc/read/file_source.h"
+#include "disc/read/medium_file.h"
 #include "pack/edits.h"
 #include "pack/image.h"
 #include "pack/inputs.h"
@@ -99,6 +100,12 @@ bool check_outputs(pack_run& run) {
     return original_is_whole(run.original);
 }
 
+// A CHD original's damaged hunks, which a failed read names only by sector.
+void say_original_damage(const pack_run& run) {
+    for (const std::string& damage : damage_of(run.original.disc.track.image_file))
+        report("%s: %s\n", shown_name(run.original.disc.track.image).c_str(), damage.c_str());
+}
+
 // The file and the sector in it where a read of the original failed.
 void say_original_unreadable(pack_run& run, const read_failure& failure) {
     const byte_source& source = *run.original.source;
@@ -108,6 +115,7 @@ void say_original_unreadable(pack_run& run, const read_failure& failure) {
         in_file.sector = failure.sector - track.layout.first_sector + track.layout.start / track.layout.frame;
         report("%s cannot be read: sector %llu of it cannot be read\n", shown_name(track.image).c_str(),
                static_cast<unsigned long long>(in_file.sector));
+        say_original_damage(run);
         return;
     }
     say_unreadable("", source.name(), failure);
@@ -125,6 +133,7 @@ bool copy_original(pack_run& run) {
         image_failure failure;
         if (copy_image(run.original, run.image, run.staged, failure)) return true;
         say_image_failure(failure, output, run.options.original);
+        say_original_damage(run);
         return false;
     }
     if (run.original.source == &run.original.file) {

@@ -47,6 +47,11 @@ std::vector<std::string> regular_files_in(const std::string& directory,
 // left out, in the listing's order.
 std::vector<std::string> folders_in(const std::string& directory);
 
+// The error of a read whose bytes the tool found damaged (a compressed image's hunk
+// that does not decode, or not to its checksum), which no system gives.
+constexpr unsigned long DAMAGED_DATA_ERROR = 0x7D4A6ED1;
+constexpr const char* DAMAGED_DATA_TEXT = "the image's data there is damaged";
+
 // The system's reason for an error number (errno, or Windows's GetLastError), in English
 // whatever the user's language.
 const char* system_error_text(unsigned long error);

@@ -100,7 +100,9 @@ std::vector<std::string> folders_in(const std::string& directory) {
     return names;
 }
 
-const char* system_error_text(unsigned long error) { return std::strerror(int(error)); }
+const char* system_error_text(unsigned long error) {
+    return error == DAMAGED_DATA_ERROR ? DAMAGED_DATA_TEXT : std::strerror(int(error));
+}
 
 bool is_same_file(const input_file& file, const std::string& path) {
     struct stat open_file, named;

@@ -87,6 +87,7 @@ std::vector<std::string> folders_in(const std::string& directory) {
 // texts the Linux build prints, the rest their number.
 const char* system_error_text(unsigned long error) {
     switch (error) {
+    case DAMAGED_DATA_ERROR: return DAMAGED_DATA_TEXT;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_BAD_NETPATH: return "No such file or directory";

@@ -16,7 +16,7 @@ const char* const HELP_TEXT =
     "Usage: tivoka [OPTION]... DRIVE\n"
     "Writes every picture of the archive CG.KWZ on DRIVE as a BMP file.\n"
     "DRIVE is a drive letter (D, D: or D:\\...), or the path of a directory, a disc image\n"
-    "(ISO, BIN/CUE, MDS/MDF, CCD/IMG, NRG) or a CD drive.\n"
+    "(ISO, BIN/CUE, MDS/MDF, CCD/IMG, NRG, CHD) or a CD drive.\n"
     "  -o, --output=DIR  write the pictures into DIR, created when missing\n"
     "      --png         write PNG files instead of BMP files\n"
     "      --list        list what each entry holds instead of writing pictures\n"

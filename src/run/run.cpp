@@ -6,6 +6,7 @@
 #include <new>
 
 #include "disc/read/drive_lookup.h"
+#include "disc/read/medium_file.h"
 #include "platform/executable_path.h"
 #include "platform/output_directory.h"
 #include "platform/output_file.h"
@@ -128,7 +129,11 @@ int run_extraction(int argc, char** argv) {
         std::printf("file open error![%s]\n", state.archive_path.c_str());
         return 1;
     }
-    const int status = end_pass(state, extract_all(state));
+    const pass_result extracted = extract_all(state);
+    // A CHD's damaged hunks, which the entries they hold left out name only by sector.
+    for (const std::string& damage : damage_of(archive.disc.track.image_file))
+        report("%s: %s\n", archive.disc.track.files[0].c_str(), damage.c_str());
+    const int status = end_pass(state, extracted);
     close_archive(archive);
     return status;
 }

@@ -148,13 +148,6 @@ TEST(DiscFormats, NamedByTheirPaths) {
         tool_run t;
         expect_as_directory_run(t, t.run({tool_path(media + "/" + name)}), expected);
     }
-    // A CHD image is refused with the conversion to make.
-    sample::write_file(media + "/game.chd", text("MComprHD"));
-    tool_run chd;
-    const run_result refused = chd.run({tool_path(media + "/game.chd")});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(tool_messages(refused.err).find("CHD images are not read; convert it to BIN/CUE first: chdman extractcd -i "),
-              std::string::npos) << refused.err;
     if (!under_wine()) return;
     tool_run t;
     t.map_drive('T', "");

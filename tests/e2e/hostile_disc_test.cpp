@@ -86,8 +86,7 @@ TEST_F(HostileDiscs, RefusedWithAReason) {
         {"wave.cue", text("FILE \"game.wav\" WAVE\n  TRACK 01 MODE1/2048\n"),
          "the sheet's data track is not in a BINARY file (WAVE)"},
         {"in-front.iso", in_front, NEITHER},
-        {"game.chd", text("MComprHD\0\0\0\x7C"), "CHD images are not read; convert it to BIN/CUE first: chdman extractcd "
-                                                 "-i DIR/game.chd -o DIR/game.cue"},
+        {"game.chd", text("MComprHD\0\0\0\x7C"), "its CHD header is cut short"},
         {"block-512.iso", patched([&](bytes& b) { b[pvd + 128] = 0x00, b[pvd + 129] = 0x02; }),
          "the volume's logical block size is 512, not 2048"},
         {"block-0.iso", patched([&](bytes& b) { b[pvd + 128] = 0, b[pvd + 129] = 0; }),

@@ -4,7 +4,8 @@
 // bits asking for PNG files, the other frames and their animations, record length in 3, the record, then
 // the overlay record), each also with its frames, as BMP and as PNG files. Given an ISO 9660 image, also the
 // disc target's seeds (DIR/disc/: a byte choosing the form, then the image): the image
-// itself, and its sectors as a MODE1 and a MODE2 BIN named by a CUE sheet.
+// itself, and its sectors as a MODE1 and a MODE2 BIN named by a CUE sheet; without one,
+// the images fuzz/chd_seeds makes CHDs of (DIR/chd-source/).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,9 +134,29 @@ bool write_track_table_seeds(const std::string& disc, const bytes& iso, const is
            write_disc_seed(disc + "chd", 0, bytes(chd.begin(), chd.end()));
 }
 
+// The images chdman makes the CHD seeds of (fuzz/chd_seeds): DIR/chd-source/ holds a
+// MODE1 and a MODE2 BIN with their sheets, and a MODE1 one followed by an audio track.
+bool write_chd_sources(const std::string& dir, const bytes& iso) {
+    const size_t sectors = iso.size() / 2048;
+    bytes mixed = raw_data_track(iso, 1);
+    const bytes audio = audio_track(20);
+    mixed.insert(mixed.end(), audio.begin(), audio.end());
+    const struct {
+        std::string name;
+        bytes bin;
+        std::string sheet;
+    } sources[] = {{"mode1", raw_data_track(iso, 1), cue_sheet("mode1.bin", 1, sectors)},
+                   {"mode2", raw_data_track(iso, 2), cue_sheet("mode2.bin", 2, sectors)},
+                   {"mixed", mixed, cue_sheet("mixed.bin", 1, sectors, 20)}};
+    for (const auto& s : sources)
+        if (!write(dir + "/" + s.name + ".bin", s.bin) || !write(dir + "/" + s.name + ".cue", bytes(s.sheet.begin(), s.sheet.end())))
+            return false;
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds DIR [ISO] (DIR/archive, DIR/record and DIR/disc must exist)\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds DIR [ISO] (DIR/archive, DIR/record, DIR/disc and DIR/chd-source must exist)\n");
         return 2;
     }
     const std::string disc = std::string(argv[1]) + "/disc/";
@@ -155,7 +176,8 @@ int main(int argc, char** argv) {
         in_extents.split = {2048, 4096};
         if (!write_image_seeds(disc, "plain", iso_image({plain})) ||
             !write_image_seeds(disc, "extents", iso_image({other_file, in_extents})) || !write_sheet_seeds(disc) ||
-            !write_track_table_seeds(disc, iso_image({plain}), plain))
+            !write_track_table_seeds(disc, iso_image({plain}), plain) ||
+            !write_chd_sources(std::string(argv[1]) + "/chd-source", iso_image({plain})))
             return 1;
     }
     const std::string dir = argv[1];

@@ -8,9 +8,10 @@
 //   - a CUE sheet, read for the image its first track lies in (cue_sheet.cpp);
 //   - an MDS file (mds_image.cpp) or a CCD file (ccd_image.cpp), read for the MDF or IMG
 //     image beside it;
-//   - an NRG image, read for its first data track (nrg_image.cpp).
-// CHD images and cdrdao TOC files are recognised and refused with a reason. Every file
-// opened is checked to be a regular file or a block device first, without blocking.
+//   - an NRG image, read for its first data track (nrg_image.cpp);
+//   - a CD's CHD image, read as the BIN file of its tracks (chd_image.cpp).
+// cdrdao TOC files are recognised and refused with a reason. Every file opened is
+// checked to be a regular file or a block device first, without blocking.
 #include "disc/read/disc_image.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include "disc/read/ccd_image.h"
+#include "disc/read/chd_image.h"
 #include "disc/read/cue_sheet.h"
 #include "disc/read/mds_image.h"
 #include "disc/read/descriptor_file.h"
@@ -31,21 +33,21 @@ namespace {
 constexpr uint64_t DESCRIPTOR_SECTOR = 16;
 
 // Whether the bytes at `offset` begin with `text`.
-bool holds_at(const input_file& file, uint64_t offset, const char* text) {
+bool holds_at(const medium_file& file, uint64_t offset, const char* text) {
     uint8_t bytes[16];
     const size_t length = std::strlen(text);
     return read_whole(file, offset, bytes, length) && std::memcmp(bytes, text, length) == 0;
 }
 
 // A volume descriptor ("CD001" after its type byte) in sector 16 of the layout.
-bool has_volume_descriptor(const input_file& file, const disc_layout& layout) {
+bool has_volume_descriptor(const medium_file& file, const disc_layout& layout) {
     return holds_at(file, layout.start + DESCRIPTOR_SECTOR * layout.frame + layout.data_offset + 1, "CD001");
 }
 
 // Where a raw frame's data begins, by the mode in its header: after the sync pattern
 // and the header (MODE1), and the subheader (MODE2). False when sector 16 of the layout
 // is no raw data sector.
-bool raw_data_offset(const input_file& file, disc_layout& layout) {
+bool raw_data_offset(const medium_file& file, disc_layout& layout) {
     uint8_t head[MODE1_DATA_AT];
     const uint64_t at = layout.start + DESCRIPTOR_SECTOR * layout.frame;
     if (!read_whole(file, at, head, sizeof head) || !is_data_frame(head)) return false;
@@ -59,7 +61,7 @@ constexpr uint64_t LONGEST_PREGAP = 75 * 10;
 
 // The first frame at or after `from` whose first bytes are the sync pattern, looked for
 // up to LONGEST_PREGAP frames in; false when there is none.
-bool find_sync(const input_file& file, uint64_t from, uint64_t& frame) {
+bool find_sync(const medium_file& file, uint64_t from, uint64_t& frame) {
     uint8_t head[SYNC_LENGTH];
     for (uint64_t k = from; k <= LONGEST_PREGAP; ++k) {
         const int64_t got = read_at(file, k * RAW_FRAME, head, sizeof head, nullptr);
@@ -75,7 +77,7 @@ bool find_sync(const input_file& file, uint64_t from, uint64_t& frame) {
 // The layout of an image that holds its sectors by itself: an ISO image or a drive, or
 // a raw image whose sector 16 is a MODE1 or MODE2 data sector, its data track from the
 // start of the file or after a pregap, found by the sync pattern of its first frame.
-bool sector_layout(const input_file& file, disc_layout& layout) {
+bool sector_layout(const medium_file& file, disc_layout& layout) {
     layout = disc_layout();
     if (has_volume_descriptor(file, layout)) return true;
     layout.frame = RAW_FRAME;
@@ -89,16 +91,10 @@ bool sector_layout(const input_file& file, disc_layout& layout) {
     return false;
 }
 
-// Formats the tool refuses, known by their own marks: a CHD image begins with
-// "MComprHD"; a cdrdao TOC file is text that names its image in a DATAFILE or FILE
-// line.
-std::string refused_format(const input_file& file, const std::string& path) {
-    if (holds_at(file, 0, "MComprHD")) {
-        std::string base = path;
-        if (base.size() > 4 && equal_ignoring_case(base.substr(base.size() - 4), ".chd")) base.resize(base.size() - 4);
-        return "CHD images are not read; convert it to BIN/CUE first: chdman extractcd -i " + path + " -o " + base +
-               ".cue";
-    }
+// Formats the tool refuses, known by their own marks: a cdrdao TOC file is text that
+// names its image in a DATAFILE or FILE line.
+std::string refused_format(const medium_file& file, const std::string& path) {
+    (void)path;
     char text[4096];
     const int64_t got = read_at(file, 0, reinterpret_cast<uint8_t*>(text), sizeof text - 1, nullptr);
     if (got <= 0 || std::memchr(text, '\0', size_t(got))) return "";
@@ -120,15 +116,18 @@ bool open_medium_file(const std::string& path, input_file& file, std::string& re
 }
 
 constexpr const char* UNRECOGNISED = "no ISO 9660 file system";
+// An image of a format of its own (NRG, CHD) whose data track holds none.
+constexpr const char* UNRECOGNISED_TRACK = "its data track holds no ISO 9660 file system";
 
 // A track that a descriptor file or a track table gives: its raw frames' data where
 // their own headers say (a sheet may call a MODE1 track MODE2 or the other way round),
-// and a volume descriptor at its sector 16. `image` names the file in the reason.
-bool track_layout_holds_a_disc(const input_file& file, disc_layout& layout, const std::string& image,
+// and a volume descriptor at its sector 16. `image` names the file in the reason when it
+// is another than the one named (a sheet's BIN file).
+bool track_layout_holds_a_disc(const medium_file& file, disc_layout& layout, const std::string& image,
                                std::string& reason) {
     if (frame_is_raw(layout.frame)) raw_data_offset(file, layout);
     if (frames_readable(layout.frame, layout.data_offset) && has_volume_descriptor(file, layout)) return true;
-    reason = printable_name(image) + ": no ISO 9660 file system";
+    reason = image.empty() ? UNRECOGNISED_TRACK : printable_name(image) + ": " + UNRECOGNISED;
     return false;
 }
 
@@ -176,12 +175,54 @@ bool read_nrg(disc_track& track, const std::string& path, std::string& reason) {
         table.track_files = {path};
         static_cast<disc_description&>(track) = table;
         end_data_track_at_the_next(track);
-        if (track_layout_holds_a_disc(track.image_file, track.layout, path, reason)) reason.clear();
+        if (track_layout_holds_a_disc(track.image_file, track.layout, "", reason)) reason.clear();
         return true;
     case nrg_reading::refused: return true;
     case nrg_reading::not_nrg: break;
     }
     return false;
+}
+
+// A CHD image: its tracks, as a sheet of one BIN file has them, the BIN file the one
+// the CHD reads as. True when the file is one, with `reason` empty when its data track
+// holds a disc.
+bool read_chd(disc_track& track, const std::string& path, std::string& reason) {
+    if (!is_chd(track.image_file)) return false;
+    if (!read_as_chd(track.image_file, reason)) return true;
+    disc_description d;
+    d.kind = medium_kind::chd;
+    d.image = path;
+    d.files = {path};
+    d.track_files = {path};
+    bool found = false;
+    uint64_t frames_before = 0;
+    for (const chd_track& t : track.image_file.chd->tracks()) {
+        medium_track m;
+        m.number = t.number;
+        m.audio = t.audio;
+        m.frame = t.sector_bytes;
+        m.pregap = t.pregap_frames * t.sector_bytes;
+        m.start = t.bin_offset + m.pregap;
+        m.end = t.bin_offset + t.frames * t.sector_bytes;
+        if (!t.audio && !found) {
+            found = true;
+            d.data_track = d.tracks.size();
+            d.layout.start = m.start;
+            d.layout.frame = t.sector_bytes;
+            d.layout.data_offset = t.sector_bytes == MODE2_FRAME ? MODE2_FRAME_DATA_AT : 0;
+            d.layout.first_sector = frames_before + t.pregap_frames;
+            d.layout.track_sectors = t.frames - t.pregap_frames;
+        }
+        frames_before += t.frames;
+        d.tracks.push_back(m);
+    }
+    static_cast<disc_description&>(track) = d;
+    if (!found) {
+        reason = "the CHD holds no data track";
+        return true;
+    }
+    if (track_layout_holds_a_disc(track.image_file, track.layout, "", reason)) reason.clear();
+    return true;
 }
 
 // Opens the medium and finds its sectors; false, with `reason` set, when it holds none
@@ -195,6 +236,7 @@ bool open_medium(const std::string& path, disc_track& track, std::string& reason
         reason = std::string("cannot be read (") + system_error_text(error) + ")";
         return false;
     }
+    if (read_chd(track, path, reason)) return reason.empty();
     // An NRG image's track table says where its tracks lie, even when its data track
     // begins the file as a raw image's would; a file of a descriptor's size is read for
     // one first (below), so that a sheet's last words are never taken for a footer.

@@ -105,13 +105,15 @@ bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_
     return read_data(track, first, 0, uint64_t(count) * SECTOR, out, bad);
 }
 
-bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad) {
+bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad,
+                       unsigned long* error) {
     const disc_layout& layout = track.layout;
     const uint64_t at = layout.start + first * layout.frame;
     if (read_whole(track.image_file, at, out, count * layout.frame)) return true;
     // Frame by frame, to find the first that cannot be read.
     for (uint64_t k = 0; k < count; ++k)
-        if (!read_whole(track.image_file, at + k * layout.frame, out + k * layout.frame, layout.frame)) {
+        if (read_at(track.image_file, at + k * layout.frame, out + k * layout.frame, layout.frame, error) !=
+            int64_t(layout.frame)) {
             *bad = first + k;
             return false;
         }

@@ -8,7 +8,7 @@
 
 #include "byte_source.h"
 #include "disc/cd_sector.h"
-#include "platform/input_file.h"
+#include "disc/read/medium_file.h"
 #include "zeroed_buffer.h"
 
 // Where sector s's 2,048 bytes of data lie in the image file: at byte
@@ -48,7 +48,7 @@ struct medium_track {
 
 // What the medium is: an image on its own (ISO, a raw BIN) or a drive, or a descriptor
 // and what it names.
-enum class medium_kind { image, cue, mds, ccd, nrg };
+enum class medium_kind { image, cue, mds, ccd, nrg, chd };
 
 // A disc as its image or descriptor describes it, the one description every image
 // reader fills: the file that holds the data track read and where that track lies in
@@ -70,7 +70,7 @@ struct disc_description {
 
 // The data track open for reading.
 struct disc_track : disc_description {
-    input_file image_file;
+    medium_file image_file;
     zeroed_buffer frames;  // a run of raw frames, read at once
 };
 
@@ -83,8 +83,10 @@ uint64_t sectors_held(const disc_track& track);
 bool read_disc_sectors(disc_track& track, uint64_t first, uint32_t count, uint8_t* out, uint64_t* bad);
 // Reads the whole frames of `count` sectors of the track from `first` (a number within
 // the track, from 0) into `out` (count x the layout's frame), as the image holds them.
-// False, with `*bad`, as above.
-bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad);
+// False, with `*bad` as above and `*error` (when given) the system's error or
+// DAMAGED_DATA_ERROR, or 0 where the image ends.
+bool read_track_frames(disc_track& track, uint64_t first, uint64_t count, uint8_t* out, uint64_t* bad,
+                       unsigned long* error = nullptr);
 
 // A file of the disc: its extents in order (ISO 9660 may record a file in several).
 constexpr int MAX_EXTENTS = 16;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "disc/cd_sector.h"
-#include "platform/input_file.h"
+#include "disc/read/medium_file.h"
 
 namespace {
 
@@ -21,9 +21,10 @@ bool image_file_copy::copy_piece(const file_piece& piece, file_sink& sink, uint3
     crc = 0;
     if (piece.to <= piece.from) return true;
     const std::string& path = original_.track_files[piece.file];
-    input_file file;
+    medium_file file;
     open_failure opening;
-    if (!open_input_file(path, file, opening)) {
+    std::string refused;  // never: the original was read so
+    if (!open_medium_bytes(path, file, opening, refused)) {
         failure_ = {true, path, false, 0, opening.error};
         return false;
     }
@@ -67,8 +68,9 @@ bool image_file_copy::copy_data_track(file_sink& sink) {
         const bool ends_inside = layout_.data_tail && first + run == layout_.data_sectors;
         const uint64_t whole = ends_inside ? run - 1 : run;
         uint64_t bad = 0;
-        if (!read_track_frames(original_, first, whole, frames.data(), &bad)) {
-            failure_ = {true, original_.image, true, bad + in.start / in.frame, 0};
+        unsigned long error = 0;
+        if (!read_track_frames(original_, first, whole, frames.data(), &bad, &error)) {
+            failure_ = {true, original_.image, true, bad + in.start / in.frame, error};
             return false;
         }
         if (ends_inside) {

@@ -47,9 +47,10 @@ std::string file_name(const std::string& stem, bool several, unsigned track, siz
 
 bool measure(const disc_track& track, std::vector<uint64_t>& lengths, layout_failure& failure) {
     for (const std::string& path : track.track_files) {
-        input_file file;
+        medium_file file;
         open_failure opening;
-        if (!open_input_file(path, file, opening)) {
+        std::string refused;  // never: the original was read so
+        if (!open_medium_bytes(path, file, opening, refused)) {
             failure.kind = layout_failure::unreadable;
             failure.file = path;
             failure.error = opening.error;
@@ -141,10 +142,11 @@ std::string data_mode_name(const disc_track& track, const medium_track& t, uint3
     if (frame == SECTOR) return "MODE1/2048";
     if (frame == MODE2_FRAME) return "MODE2/2336";
     if (t.frame == SECTOR) return "MODE1/2352";  // made raw here, as MODE1
-    input_file file;
+    medium_file file;
     open_failure failure;
+    std::string refused;
     uint8_t header[MODE1_DATA_AT] = {};
-    if (open_input_file(track.track_files[t.file], file, failure)) {
+    if (open_medium_bytes(track.track_files[t.file], file, failure, refused)) {
         read_whole(file, t.start, header, sizeof header);
         close_input_file(file);
     }
