@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/option_value.h"
+#include "platform/report.h"
 
 const char* const PACK_HELP_TEXT =
     "Usage: tivoka-pack -o NEW ORIGINAL PICTURE...\n"
@@ -25,7 +26,7 @@ const char* const PACK_HELP_TEXT =
 namespace {
 
 pack_options_result bad(const char* what, const char* argument) {
-    std::fprintf(stderr, "tivoka-pack: %s%s%s; try 'tivoka-pack --help'\n", what, *argument ? " " : "", argument);
+    report("%s%s%s; try 'tivoka-pack --help'\n", what, *argument ? " " : "", argument);
     return pack_options_result::bad;
 }
 

@@ -3,15 +3,17 @@
 #include <cstdio>
 
 #include "platform/input_file.h"
+#include "platform/wide_path_windows.h"
 
 bool open_input_file(const std::string& path, input_file& file, open_failure& failure) {
     failure = open_failure();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = wide_path(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         failure.kind = "is a directory";
         return false;
     }
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         failure.error = GetLastError();
@@ -59,26 +61,26 @@ void close_input_file(input_file& file) {
 std::vector<std::string> regular_files_in(const std::string& directory,
                                           const std::function<bool(const std::string&)>& wanted) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide_path(directory + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wanted(found.cFileName))
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
+        const std::string name = utf8_of(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wanted(name)) names.push_back(name);
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
 std::vector<std::string> folders_in(const std::string& directory) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((directory + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide_path(directory + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf8_of(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
@@ -120,7 +122,7 @@ const char* system_error_text(unsigned long error) {
 
 bool is_same_file(const input_file& file, const std::string& path) {
     if (!file.is_open()) return false;
-    HANDLE named = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE named = CreateFileW(wide_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION a, b;
@@ -131,28 +133,32 @@ bool is_same_file(const input_file& file, const std::string& path) {
     return same;
 }
 
-bool path_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool path_exists(const std::string& path) { return GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 unsigned long reach_error(const std::string& path, bool& missing) {
     missing = false;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
+    if (GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return 0;
     const DWORD error = GetLastError();
     missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     return error;
 }
 
 bool is_directory(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool is_regular_file(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string real_path(const std::string& path) {
-    char resolved[MAX_PATH * 4];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof resolved, resolved, nullptr);
-    return length > 0 && length < sizeof resolved ? std::string(resolved, length) : path;
+    std::wstring wide;
+    if (!wide_text(path, wide)) return path;
+    std::wstring resolved(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), DWORD(resolved.size()), &resolved[0], nullptr);
+    if (length == 0 || length >= resolved.size()) return path;
+    resolved.resize(length);
+    return utf8_of(resolved.c_str());
 }

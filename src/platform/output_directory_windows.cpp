@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/output_directory.h"
+#include "platform/wide_path_windows.h"
 
 const char* const PATH_SEPARATORS = "\\/";
 
@@ -22,9 +23,10 @@ bool is_absolute_path(const std::string& path) {
 }
 
 unsigned long make_one_directory(const std::string& path) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return 0;
+    const std::wstring wide = wide_path(path);
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return 0;
     const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ERROR_DIRECTORY;
     return error;

@@ -87,9 +87,7 @@ std::vector<std::string> folders_in(const std::string& directory) {
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        char name[MAX_PATH * 4];
-        if (WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) <= 0) continue;
-        const std::string text = name;
+        const std::string text = utf8_of(found.cFileName);
         if (text != "." && text != "..") names.push_back(text);
     } while (FindNextFileW(search, &found));
     FindClose(search);
