@@ -77,6 +77,9 @@ TEST(ChdImages, ReadAsTheImagesTheyWereMadeFrom) {
         {"mode1.cue", "-c cdfl"},   {"mode1.cue", "-c none"}, {"mode1.cue", "-hs 4896"},
         {"mode2.cue", ""},          {"mode2.cue", "-c none"}, {"game.iso", ""},
         {"mixed.cue", ""},          {"mixed.cue", "-c cdfl"}, {"mixed.cue", "-c cdzl -hs 9792"},
+        // The general codecs, of the whole hunk, which chdman createcd takes too.
+        {"mode1.cue", "-c zlib"},   {"mode2.cue", "-c lzma"}, {"mixed.cue", "-c flac"},
+        {"mixed.cue", "-c lzma,zlib,flac,huff"}, {"mode1.cue", "-c huff"},
     };
     int n = 0;
     for (const auto& c : cases) {

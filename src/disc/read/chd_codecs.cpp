@@ -10,6 +10,7 @@
 
 #include "big_endian.h"
 #include "disc/cd_sector.h"
+#include "disc/read/chd_huffman.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct flac_job {
     uint64_t length = 0, delivered = 0;  // of the header and the bytes together
     uint8_t* out = nullptr;
     uint32_t samples = 0, done = 0;
+    bool little_endian = false;  // the samples' byte order in `out`
     bool failed = false;
     uint64_t total() const { return header.size() + length; }
 };
@@ -68,7 +70,8 @@ FLAC__StreamDecoderTellStatus flac_tell(const FLAC__StreamDecoder*, FLAC__uint64
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
-// Samples as the CHD keeps a CD's audio: 16 bits, big-endian, left then right.
+// Samples of 16 bits, left then right: big-endian, as a CD's CHD keeps its audio, or in
+// the order a hunk of the general codec asks.
 FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* data) {
     flac_job& job = *static_cast<flac_job*>(data);
@@ -79,8 +82,9 @@ FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder*, const FLAC
     for (uint32_t i = 0; i < frame->header.blocksize && job.done < job.samples; ++i, ++job.done)
         for (int c = 0; c < 2; ++c) {
             const uint16_t v = uint16_t(buffer[c][i]);
-            job.out[4 * size_t(job.done) + 2 * size_t(c)] = uint8_t(v >> 8);
-            job.out[4 * size_t(job.done) + 2 * size_t(c) + 1] = uint8_t(v);
+            uint8_t* sample = job.out + 4 * size_t(job.done) + 2 * size_t(c);
+            sample[job.little_endian ? 1 : 0] = uint8_t(v >> 8);
+            sample[job.little_endian ? 0 : 1] = uint8_t(v);
         }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -96,6 +100,10 @@ chd_codec codec_named(uint32_t code) {
     if (code == fourcc("cdlz")) return chd_codec::cdlz;
     if (code == fourcc("cdzl")) return chd_codec::cdzl;
     if (code == fourcc("cdfl")) return chd_codec::cdfl;
+    if (code == fourcc("zlib")) return chd_codec::zlib;
+    if (code == fourcc("lzma")) return chd_codec::lzma;
+    if (code == fourcc("flac")) return chd_codec::flac;
+    if (code == fourcc("huff")) return chd_codec::huff;
     return chd_codec::unknown;
 }
 
@@ -154,13 +162,15 @@ struct chd_decoders::state {
         return lzma.avail_out == 0;
     }
 
-    // The sectors' samples from FLAC frames; `used`, the bytes of `in` they took.
-    bool unflac_exactly(const uint8_t* in, uint64_t length, uint8_t* out, size_t want, uint64_t& used) {
+    // `want` bytes of samples from FLAC frames, in blocks of a quarter of them halved to
+    // at most `largest_block`; `used`, the bytes of `in` they took.
+    bool unflac_exactly(const uint8_t* in, uint64_t length, uint8_t* out, size_t want, uint32_t largest_block,
+                        bool little_endian, uint64_t& used) {
         if (!flac) return false;
         flac_job job;
-        // chdman's block: a quarter of the hunk's sector bytes, halved to at most a sector.
+        job.little_endian = little_endian;
         uint32_t block = uint32_t(want / 4);
-        while (block > RAW_FRAME) block /= 2;
+        while (block > largest_block) block /= 2;
         job.header = flac_stream_header(block);
         job.in = in;
         job.length = length;
@@ -211,11 +221,36 @@ bool chd_decoders::decode(chd_codec codec, const uint8_t* in, uint64_t length, u
         if (!s.inflate_exactly(in + header + base, length - header - base, s.subcodes.data(), subcode_bytes))
             return (why = "its subchannel data does not decode (deflate)"), false;
     } else if (codec == chd_codec::cdfl) {
+        // chdman's block: at most a sector's samples.
         uint64_t used = 0;
-        if (!s.unflac_exactly(in, length, s.sectors.data(), sector_bytes, used))
+        if (!s.unflac_exactly(in, length, s.sectors.data(), sector_bytes, RAW_FRAME, false, used))
             return (why = "its sectors do not decode (FLAC)"), false;
         if (!s.inflate_exactly(in + used, length - used, s.subcodes.data(), subcode_bytes))
             return (why = "its subchannel data does not decode (deflate)"), false;
+    } else if (codec == chd_codec::zlib) {
+        if (!s.inflate_exactly(in, length, out, hunk_bytes)) return (why = "it does not decode (deflate)"), false;
+        return true;
+    } else if (codec == chd_codec::lzma) {
+        if (!s.unlzma_exactly(in, length, out, hunk_bytes)) return (why = "it does not decode (LZMA)"), false;
+        return true;
+    } else if (codec == chd_codec::flac) {
+        // The whole hunk as samples, their byte order in its first byte; blocks of at
+        // most 2,048 samples.
+        uint64_t used = 0;
+        if (length < 1 || (in[0] != 'L' && in[0] != 'B') ||
+            !s.unflac_exactly(in + 1, length - 1, out, hunk_bytes, 2048, in[0] == 'L', used))
+            return (why = "it does not decode (FLAC)"), false;
+        return true;
+    } else if (codec == chd_codec::huff) {
+        chd_bit_stream bits(in, length);
+        chd_huffman table(256, 16);
+        if (!table.read_coded_lengths(bits)) return (why = "its Huffman table is not one"), false;
+        for (uint32_t i = 0; i < hunk_bytes; ++i) {
+            uint16_t byte = 0;
+            if (!table.decode(bits, byte) || bits.overrun()) return (why = "it does not decode (Huffman)"), false;
+            out[i] = uint8_t(byte);
+        }
+        return true;
     } else {
         return (why = "its codec is not one the tool reads"), false;
     }

@@ -5,6 +5,12 @@
 //   cdzl  both by deflate (raw);
 //   cdfl  the sectors as 16-bit stereo samples by FLAC (frames without a stream header),
 //         the subchannels by deflate after them.
+// chdman createcd also takes the general codecs, each of the whole hunk as it is:
+//   zlib  deflate (raw);
+//   lzma  LZMA (raw, as cdlz);
+//   flac  the hunk as 16-bit stereo samples, their byte order in its first byte ('L'
+//         little-endian, 'B' big-endian);
+//   huff  each byte in a Huffman code (chd_huffman.h).
 // For cdlz and cdzl the hunk begins with a bit a frame (the first frame in bit 0 of the
 // first byte) that says its sync and ECC were left out, to be made again, and the
 // sectors' stream's length (2 bytes, 3 when a hunk is of 65,536 bytes or more).
@@ -14,7 +20,7 @@
 #include <memory>
 #include <string>
 
-enum class chd_codec { none, cdlz, cdzl, cdfl, unknown };
+enum class chd_codec { none, cdlz, cdzl, cdfl, zlib, lzma, flac, huff, unknown };
 
 // The codec a header's four-character code names.
 chd_codec codec_named(uint32_t fourcc);

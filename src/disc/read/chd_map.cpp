@@ -1,6 +1,7 @@
 #include "disc/read/chd_map.h"
 
 #include "disc/read/chd_codecs.h"
+#include "disc/read/chd_huffman.h"
 
 namespace {
 
@@ -9,99 +10,6 @@ namespace {
 constexpr uint8_t RUN_SHORT = 7, RUN_LONG = 8, SELF_SAME = 9, SELF_NEXT = 10, PARENT_HERE = 11, PARENT_SAME = 12,
                   PARENT_NEXT = 13;
 constexpr unsigned CODES = 16, LONGEST = 8;
-
-class bit_stream {
-public:
-    bit_stream(const uint8_t* bytes, uint64_t length) : bytes_(bytes), bits_(length * 8) {}
-    uint32_t peek(unsigned count) const {
-        uint32_t value = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            const uint64_t at = at_ + i;
-            value = value << 1 | (at < bits_ ? (bytes_[at / 8] >> (7 - at % 8)) & 1 : 0);
-        }
-        return value;
-    }
-    void skip(unsigned count) { at_ += count; }
-    uint64_t read(unsigned count) {
-        uint64_t value = 0;
-        for (unsigned done = 0; done < count;) {
-            const unsigned piece = count - done > 24 ? 24 : count - done;
-            value = value << piece | peek(piece);
-            skip(piece);
-            done += piece;
-        }
-        return value;
-    }
-    bool overrun() const { return at_ > bits_; }
-
-private:
-    const uint8_t* bytes_;
-    uint64_t bits_, at_ = 0;
-};
-
-// The table: each code's length, then a lookup of LONGEST bits to code and length.
-struct huffman {
-    uint8_t lengths[CODES] = {};
-    uint8_t symbol[1 << LONGEST] = {}, used[1 << LONGEST] = {};
-
-    bool read(bit_stream& in) {
-        for (unsigned code = 0; code < CODES;) {
-            unsigned bits = unsigned(in.read(4));
-            if (bits != 1) {
-                lengths[code++] = uint8_t(bits);
-                continue;
-            }
-            bits = unsigned(in.read(4));
-            if (bits == 1) {
-                lengths[code++] = 1;
-                continue;
-            }
-            for (unsigned repeat = unsigned(in.read(4)) + 3; repeat > 0; --repeat) {
-                if (code >= CODES) return false;
-                lengths[code++] = uint8_t(bits);
-            }
-        }
-        return !in.overrun() && build();
-    }
-
-    // Canonical codes, the longest first; then every LONGEST-bit value that begins with
-    // a code, mapped to it.
-    bool build() {
-        uint32_t start[LONGEST + 1] = {}, count[LONGEST + 1] = {};
-        for (unsigned c = 0; c < CODES; ++c) {
-            if (lengths[c] > LONGEST) return false;
-            ++count[lengths[c]];
-        }
-        uint32_t next = 0;
-        for (unsigned length = LONGEST; length > 0; --length) {
-            const uint32_t sum = next + count[length];
-            if (length != 1 && sum % 2) return false;
-            start[length] = next;
-            next = sum / 2;
-        }
-        for (unsigned c = 0; c < CODES; ++c) {
-            const unsigned length = lengths[c];
-            if (!length) continue;
-            const uint32_t code = start[length]++;
-            const uint32_t first = code << (LONGEST - length), last = (code + 1) << (LONGEST - length);
-            if (last > (1u << LONGEST)) return false;
-            for (uint32_t v = first; v < last; ++v) {
-                symbol[v] = uint8_t(c);
-                used[v] = uint8_t(length);
-            }
-        }
-        return true;
-    }
-
-    // One code; false where the bits begin none.
-    bool decode(bit_stream& in, uint8_t& out) const {
-        const uint32_t v = in.peek(LONGEST);
-        if (!used[v]) return false;
-        in.skip(used[v]);
-        out = symbol[v];
-        return true;
-    }
-};
 
 void put(uint8_t* at, uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = uint8_t(value);
@@ -113,9 +21,9 @@ bool decode_chd_map(const uint8_t* stream, uint64_t length, uint64_t hunks, uint
                     unsigned length_bits, unsigned self_bits, unsigned parent_bits, uint32_t hunk_bytes,
                     uint32_t unit_bytes, std::vector<chd_map_entry>& out, std::string& why) {
     if (length_bits > 32 || self_bits > 32 || parent_bits > 48) return (why = "its map's fields are wider than a CHD's"), false;
-    bit_stream in(stream, length);
-    huffman table;
-    if (!table.read(in)) return (why = "its map's Huffman table is not one"), false;
+    chd_bit_stream in(stream, length);
+    chd_huffman table(CODES, LONGEST);
+    if (!table.read_run_lengths(in)) return (why = "its map's Huffman table is not one"), false;
     out.assign(size_t(hunks), chd_map_entry());
     // The kinds, with runs of the last one.
     uint8_t last = 0;
@@ -126,7 +34,7 @@ bool decode_chd_map(const uint8_t* stream, uint64_t length, uint64_t hunks, uint
             --repeat;
             continue;
         }
-        uint8_t code = 0, a = 0, b = 0;
+        uint16_t code = 0, a = 0, b = 0;
         if (!table.decode(in, code) || in.overrun()) return (why = "its map ends inside the hunks' kinds"), false;
         if (code == RUN_SHORT) {
             if (!table.decode(in, a)) return (why = "its map ends inside a run"), false;
@@ -137,7 +45,7 @@ bool decode_chd_map(const uint8_t* stream, uint64_t length, uint64_t hunks, uint
             out[size_t(h)].kind = last;
             repeat = 2 + 16 + (uint64_t(a) << 4) + b;
         } else {
-            out[size_t(h)].kind = last = code;
+            out[size_t(h)].kind = last = uint8_t(code);
         }
     }
     // Each hunk's fields; a stored hunk's offset follows from the lengths before it.

@@ -1,6 +1,5 @@
-// A CHD's compressed map, decoded: its bit stream read with the most significant bit of
-// each byte first; its Huffman table given as each code's length (4 bits; 1 escapes a
-// repeat), its codes assigned from the longest, as chdman assigns them.
+// A CHD's compressed map, decoded: its hunks' kinds in Huffman codes (chd_huffman.h),
+// then each hunk's fields.
 #pragma once
 
 #include <cstdint>
