@@ -34,13 +34,11 @@
 #include "platform/output_file.h"
 #include "platform/report.h"
 #include "platform/staged_files.h"
+#include "run/memory_end.h"
 
 namespace {
 
-[[noreturn]] void out_of_memory() {
-    std::fputs("tivoka-pack: not enough memory\n", stderr);
-    std::exit(1);
-}
+[[noreturn]] void out_of_memory() { end_for_want_of_memory(nullptr); }
 
 // What the run is making, and where.
 struct pack_run {

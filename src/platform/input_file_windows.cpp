@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/input_file.h"
 #include "platform/wide_path_windows.h"
@@ -58,31 +59,33 @@ void close_input_file(input_file& file) {
     file = input_file();
 }
 
-std::vector<std::string> regular_files_in(const std::string& directory,
-                                          const std::function<bool(const std::string&)>& wanted) {
+namespace {
+
+// The names in `directory` (with its trailing separator) that `keep` takes, given each
+// name and whether it is a folder; "." and ".." left out.
+std::vector<std::string> names_in(const std::string& directory, const std::function<bool(const std::string&, bool)>& keep) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(wide_path(directory + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         const std::string name = utf8_of(found.cFileName);
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wanted(name)) names.push_back(name);
+        if (name != "." && name != ".." && keep(name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0))
+            names.push_back(name);
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
+}  // namespace
+
+std::vector<std::string> regular_files_in(const std::string& directory,
+                                          const std::function<bool(const std::string&)>& wanted) {
+    return names_in(directory, [&](const std::string& name, bool folder) { return !folder && wanted(name); });
+}
+
 std::vector<std::string> folders_in(const std::string& directory) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide_path(directory + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = utf8_of(found.cFileName);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    return names_in(directory, [](const std::string&, bool folder) { return folder; });
 }
 
 // Windows's own texts follow the user's language: the usual errors get the English

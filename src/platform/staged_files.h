@@ -129,7 +129,13 @@ bool is_publishing();
 bool remove_watched_now();
 
 // The folder the signal handlers remove, with the files made in it, before they end
-// the process; none while publishing, which is never left half done.
+// the process; none while publishing, which is never left half done. Each system keeps
+// them in its own form of a path.
+template <class path_text>
+struct watched_folder {
+    path_text folder;
+    std::vector<path_text> paths;
+};
 void watch_folder(const std::string& folder);
 void watch_file(const std::string& path);
 void stop_watching();

@@ -18,12 +18,8 @@ const char SEPARATOR = '/';
 
 namespace {
 
-
-struct watched_folder {
-    std::string folder;
-    std::vector<std::string> paths;
-};
-watched_folder watched;
+// The watched folder and its files, for the signal handlers.
+watched_folder<std::string> watched;
 volatile sig_atomic_t watching = 0;
 
 class descriptor_sink final : public file_sink {

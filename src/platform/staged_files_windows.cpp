@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_file.h"
 #include "platform/staged_files.h"
 #include "platform/wide_path_windows.h"
 
@@ -14,11 +15,7 @@ namespace {
 
 // The watched folder and its files, for the console's handler, which runs on a thread
 // of its own: changed only under the lock.
-struct watched_folder {
-    std::wstring folder;
-    std::vector<std::wstring> paths;
-};
-watched_folder watched;
+watched_folder<std::wstring> watched;
 bool watching = false;
 CRITICAL_SECTION lock;
 INIT_ONCE lock_made = INIT_ONCE_STATIC_INIT;
@@ -78,20 +75,9 @@ bool process_runs(unsigned long process) {
     return runs;
 }
 
+// A listing on Windows follows no link: the tool's own listing serves.
 std::vector<std::string> folders_in(const std::string& directory) {
-    std::vector<std::string> names;
-    const std::wstring pattern = wide_path((directory.empty() ? std::string(".\\") : directory) + "*");
-    if (pattern.empty()) return names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const std::string text = utf8_of(found.cFileName);
-        if (text != "." && text != "..") names.push_back(text);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
+    return ::folders_in(directory.empty() ? std::string(".\\") : directory);
 }
 
 unsigned long make_private_folder(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "platform/report.h"
 #include "cli/messages.h"
 #include "cli/option_value.h"
+#include "run/memory_end.h"
 #include "run/options.h"
 #include "run/pass.h"
 
@@ -23,16 +24,11 @@ namespace {
 const char OUT_OF_MEMORY_MESSAGE[] =
     "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42\n";
 
-int out_of_memory() {
-    std::fputs(OUT_OF_MEMORY_MESSAGE, stdout);
-    std::fflush(stdout);
-    report("not enough memory\n");
-    return 1;
-}
+int out_of_memory() { return say_no_memory(OUT_OF_MEMORY_MESSAGE); }
 
 // The names and paths the tool builds before the pass may find no memory either; that
 // ends the run as a failed buffer does.
-[[noreturn]] void out_of_memory_and_end() { std::exit(out_of_memory()); }
+[[noreturn]] void out_of_memory_and_end() { end_for_want_of_memory(OUT_OF_MEMORY_MESSAGE); }
 
 constexpr int CARRY_ON = -1;
 

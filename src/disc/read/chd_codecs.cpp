@@ -122,12 +122,12 @@ uint16_t chd_crc16(const uint8_t* bytes, uint64_t length, uint16_t crc) {
     return crc;
 }
 
-struct chd_decoders::state {
+struct chd_decoder_state {
     libdeflate_decompressor* inflate = libdeflate_alloc_decompressor();
     lzma_stream lzma = LZMA_STREAM_INIT;
     FLAC__StreamDecoder* flac = FLAC__stream_decoder_new();
     std::vector<uint8_t> sectors, subcodes;
-    ~state() {
+    ~chd_decoder_state() {
         libdeflate_free_decompressor(inflate);
         lzma_end(&lzma);
         if (flac) FLAC__stream_decoder_delete(flac);
@@ -196,12 +196,12 @@ struct chd_decoders::state {
     }
 };
 
-chd_decoders::chd_decoders() : state_(new state) {}
+chd_decoders::chd_decoders() : state_(new chd_decoder_state) {}
 chd_decoders::~chd_decoders() = default;
 
 bool chd_decoders::decode(chd_codec codec, const uint8_t* in, uint64_t length, uint8_t* out, uint32_t hunk_bytes,
                           std::string& why) {
-    state& s = *state_;
+    chd_decoder_state& s = *state_;
     const uint32_t frames = hunk_bytes / SUBCHANNEL_FRAME;
     const size_t sector_bytes = size_t(frames) * RAW_FRAME, subcode_bytes = size_t(frames) * SUBCODE;
     s.sectors.resize(sector_bytes);

@@ -25,6 +25,9 @@ enum class chd_codec { none, cdlz, cdzl, cdfl, zlib, lzma, flac, huff, unknown }
 // The codec a header's four-character code names.
 chd_codec codec_named(uint32_t fourcc);
 
+// What the decoders keep from hunk to hunk (chd_codecs.cpp).
+struct chd_decoder_state;
+
 // The decoders, made once and kept for every hunk.
 class chd_decoders {
 public:
@@ -37,8 +40,7 @@ public:
     bool decode(chd_codec codec, const uint8_t* in, uint64_t length, uint8_t* out, uint32_t hunk_bytes, std::string& why);
 
 private:
-    struct state;
-    std::unique_ptr<state> state_;
+    std::unique_ptr<chd_decoder_state> state_;
 };
 
 // CRC-16 of the CCITT polynomial from 0xFFFF, as a hunk's and the map's are.

@@ -115,13 +115,8 @@ bool chd_image::read_map(std::string& why) {
     if (length > file_.length - map_offset_ - MAP_HEADER_BYTES) return refuse(why, "its map runs past the end of the file");
     std::vector<uint8_t> stream(static_cast<size_t>(length));
     if (!read_whole(file_, map_offset_ + MAP_HEADER_BYTES, stream.data(), stream.size())) return refuse(why, "its map cannot be read");
-    std::vector<chd_map_entry> entries;
-    if (!decode_chd_map(stream.data(), length, hunks, u48be(h + 4), read_u16be(h + 10), h[12], h[13], h[14], hunk_bytes_,
-                        unit_bytes_, entries, why))
-        return false;
-    map_.resize(entries.size());
-    for (size_t n = 0; n < entries.size(); ++n) map_[n] = {entries[n].kind, entries[n].length, entries[n].offset, entries[n].crc};
-    return true;
+    return decode_chd_map(stream.data(), length, hunks, u48be(h + 4), read_u16be(h + 10), h[12], h[13], h[14], hunk_bytes_,
+                          unit_bytes_, map_, why);
 }
 
 bool chd_image::read_tracks(std::string& why) {
@@ -145,7 +140,7 @@ bool chd_image::read_tracks(std::string& why) {
             char type[32] = {}, subtype[32] = {}, pgtype[32] = {};
             const int got = std::sscanf(text, "TRACK:%u TYPE:%31s SUBTYPE:%31s FRAMES:%llu PREGAP:%llu PGTYPE:%31s", &number,
                                         type, subtype, &frames, &pregap, pgtype);
-            if (got < 4) return refuse(why, "a track of its metadata is not one: " + std::string(text, std::strlen(text)));
+            if (got < 4) return refuse(why, "a track of its metadata is not one: " + std::string(text));
             chd_track t;
             t.number = number;
             t.sector_bytes = sector_bytes_of(type, t.audio);
@@ -195,7 +190,7 @@ const uint8_t* chd_image::hunk(uint64_t n, unsigned long* error, int depth) {
         return nullptr;
     };
     if (n >= map_.size()) return damage("lies past the map");
-    const hunk_entry e = map_[size_t(n)];
+    const chd_map_entry e = map_[size_t(n)];
     std::vector<uint8_t> bytes(hunk_bytes_, 0);
     if (e.kind <= 3) {
         if (e.length > hunk_bytes_ + 65536 || e.offset > file_.length || e.length > file_.length - e.offset)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "disc/read/chd_codecs.h"
+#include "disc/read/chd_map.h"
 #include "platform/input_file.h"
 
 struct chd_track {
@@ -54,12 +55,6 @@ public:
     const std::vector<std::string>& damage() const { return damage_; }
 
 private:
-    struct hunk_entry {
-        uint8_t kind;
-        uint32_t length;
-        uint64_t offset;
-        uint16_t crc;
-    };
     bool read_header(std::string& why);
     bool read_map(std::string& why);
     bool read_tracks(std::string& why);
@@ -69,7 +64,7 @@ private:
     uint32_t codecs_[4] = {};
     uint64_t logical_bytes_ = 0, map_offset_ = 0, meta_offset_ = 0;
     uint32_t hunk_bytes_ = 0, unit_bytes_ = 0;
-    std::vector<hunk_entry> map_;
+    std::vector<chd_map_entry> map_;
     std::vector<chd_track> tracks_;
     uint64_t bin_length_ = 0;
     // The last hunks read, the older first.
